@@ -1,0 +1,36 @@
+/*
+ BEGIN_JUCE_MODULE_DECLARATION
+
+  ID:               fulcra_lib
+  vendor:           Quillon Audio
+  version:          1.0.3
+  name:             fulcra plug-in library
+  description:      Processor base, parameters, plug-in state, widgets and look-and-feel.
+  license:          Proprietary
+  minimumCppStandard: 17
+
+  dependencies:     juce_audio_processors, juce_dsp, juce_gui_basics
+
+ END_JUCE_MODULE_DECLARATION
+*/
+
+#pragma once
+#define FULCRA_LIB_H_INCLUDED
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+#include "processor/Identifiers.h"
+#include "processor/BPMAndTimeSignature.h"
+#include "parameters/ParameterType.h"
+#include "parameters/TavoAudioParameter.h"
+#include "gui/FulcraDefaultLookAndFeel.h"
+#include "gui/PopupDisplayComponent.h"
+#include "state/SequencerSteps.h"
+#include "state/ModulationMatrixState.h"
+#include "state/PluginState.h"
+#include "processor/TavoAudioProcessor.h"

@@ -1,0 +1,127 @@
+#pragma once
+
+namespace fulcra
+{
+
+class ModulationMatrixState;
+class PopupDisplayComponent;
+
+/** The library's one parameter class: a normalised value in a juce::Value, a
+    range from 0 to a maximum, value callbacks run on the thread that changes the
+    value, and bound controls that follow the value on the message thread. */
+class TavoAudioParameter : public juce::AudioProcessorParameter,
+                           public juce::Slider::Listener,
+                           public juce::Button::Listener,
+                           public juce::ComboBox::Listener,
+                           public juce::MouseListener,
+                           public juce::Value::Listener,
+                           public juce::AsyncUpdater
+{
+public:
+    /** Told on the message thread; never owned by the parameter. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void parameterChanged (TavoAudioParameter&) = 0;
+        virtual void popupMenuResult (TavoAudioParameter&, int result) = 0;
+    };
+
+    TavoAudioParameter (const juce::String& paramID, juce::String name, float defaultValue, float maximum, float interval);
+    ~TavoAudioParameter() override;
+
+    //==============================================================================
+    float getValue() const override;
+    /** Any thread. Runs the value callbacks on the calling thread and posts one
+        control update to the message thread. */
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    juce::String getName (int maximumStringLength) const override;
+    juce::String getLabel() const override;
+    juce::String getText (float value, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
+
+    //==============================================================================
+    void handleAsyncUpdate() override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
+    void sliderValueChanged (juce::Slider*) override;
+    void buttonStateChanged (juce::Button*) override;
+    void buttonClicked (juce::Button*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    void valueChanged (juce::Value&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    virtual float getRangedValue() const;
+    /** Message thread. */
+    virtual void bind (juce::ComboBox* box, bool notify);
+    /** Message thread. */
+    virtual void bindLinked (juce::ComboBox* box);
+
+    /** Message thread: makes the slider the primary slider. */
+    void bind (juce::Slider* s);
+    /** Message thread: makes the toggle button the primary button. */
+    void bind (juce::Button* b);
+    /** Message thread: detaches the parameter from every bound control. */
+    void unbindControls();
+    /** The bubble text: name, ": ", then the value text. */
+    juce::String getDisplayText() const;
+
+    //==============================================================================
+    juce::String paramID;
+    int midiCC = -1;
+    ModulationMatrixState* modulationMatrix = nullptr;
+    int modulationDestination = 0;
+    juce::Slider* slider = nullptr;
+    juce::Slider* linkedSlider = nullptr;
+    juce::Button* button = nullptr;
+    juce::Button* linkedButton = nullptr;
+    juce::ComboBox* comboBox = nullptr;
+    juce::ComboBox* linkedComboBox = nullptr;
+    std::unique_ptr<PopupDisplayComponent> popupDisplay;
+    juce::StringArray choices;
+    bool hasChoices = false;
+    bool comboIdOffset = false;
+    bool contextMenuEnabled = true;
+    std::unique_ptr<ParameterType> parameterType;
+    bool updatingControls = false;
+    bool notifyControls = true;
+    float defaultValue = 0.0f;
+    juce::String name;
+    juce::Value value;
+    juce::NormalisableRange<float> range;
+    juce::Array<Listener*> listeners;
+    juce::Array<std::function<void (float)>> callbacks;
+
+private:
+    static constexpr int reservedCallbacks = 32;
+
+    float normalise (double rangedValue) const;
+    int getIdValue() const;
+    void refreshControls (juce::Slider*, juce::Button*, juce::ComboBox*);
+    void notifyListeners();
+    void showPopupMenu (const juce::MouseEvent&);
+    void resetSlidersToDefault();
+    void placePopupDisplay();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoAudioParameter)
+};
+
+/** Text: dry and wet share in percent, "100-c/c". */
+class MixParameter : public TavoAudioParameter
+{
+public:
+    using TavoAudioParameter::TavoAudioParameter;
+    juce::String getText (float value, int maximumStringLength) const override;
+};
+
+/** Text: "On" or "Off". */
+class OnOffParameter : public TavoAudioParameter
+{
+public:
+    using TavoAudioParameter::TavoAudioParameter;
+    juce::String getText (float value, int maximumStringLength) const override;
+};
+
+} // namespace fulcra

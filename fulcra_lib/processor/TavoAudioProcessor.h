@@ -1,0 +1,50 @@
+#pragma once
+
+namespace fulcra
+{
+
+/** The library's processor base: owns the plug-in state, its tempo watcher,
+    look-and-feel and support folder, answers the host's fixed queries and
+    implements the host state block. A product supplies the audio work and the editor. */
+class TavoAudioProcessor : public juce::AudioProcessor,
+                           public PluginState::Listener
+{
+public:
+    explicit TavoAudioProcessor (const BusesProperties& buses);
+    ~TavoAudioProcessor() override;
+
+    const juce::String getName() const override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+
+    /** Any thread the host saves from; takes no lock. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    /** The host's state thread; holds the callback lock while the state is replaced. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    const juce::String getInputChannelName (int channelIndex) const override;
+    const juce::String getOutputChannelName (int channelIndex) const override;
+    bool isInputChannelStereoPair (int index) const override;
+    bool isOutputChannelStereoPair (int index) const override;
+    bool silenceInProducesSilenceOut() const override;
+
+    void presetLoaded() override;
+    /** Converts a parameter value read from a state that has no version stamp. */
+    virtual float LoadingOldParameterValueFromPreset (juce::String paramID, float value);
+
+    PluginState state;
+    int32_t uiWidth = 0;
+    int32_t uiHeight = 0;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoAudioProcessor)
+};
+
+} // namespace fulcra

@@ -1,0 +1,11 @@
+namespace fulcra
+{
+
+SequencerSteps::~SequencerSteps()
+{
+    listeners.clear();
+    steps.clear();
+    arrays.clear();
+}
+
+} // namespace fulcra

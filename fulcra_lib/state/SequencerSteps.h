@@ -1,0 +1,44 @@
+#pragma once
+
+namespace fulcra
+{
+
+/** One step of the sequencer preset. */
+struct SequencerStep
+{
+    int firstValue = 0;
+    int secondValue = 0;
+    float floatValue = 0.5f;
+    bool flag = false;
+};
+
+/** The sequencer preset carried in the state as the "SeqPreset" element. */
+class SequencerSteps
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void sequencerChanged() = 0;
+    };
+
+    SequencerSteps() = default;
+    ~SequencerSteps();
+
+    juce::OwnedArray<juce::Array<float>> arrays;
+    juce::OwnedArray<SequencerStep> steps;
+    int ArpMode = 0;
+    int Steps = 16;
+    double Speed = 0.0;
+    juce::String Name { "---" };
+    bool Human = false;
+    int formatVersion = 2;
+    juce::Array<Listener*> listeners;
+    juce::CriticalSection lock;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerSteps)
+};
+
+} // namespace fulcra

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <fulcra_lib/fulcra_lib.h>
+
+#include "LinearRamp.h"
+#include "ParameterIDs.h"
+
+/** The loop effect: records the stereo input 2x upsampled from every
+    tempo-synchronised boundary and plays it back one recorded sample per output
+    sample, so each loop is heard at half speed. */
+class PloverAudioProcessor : public fulcra::TavoAudioProcessor
+{
+public:
+    /** One channel's recording; sized once, at construction. */
+    struct RecordBuffer
+    {
+        static constexpr int32_t defaultLength = 4410000;
+
+        explicit RecordBuffer (int32_t lengthToUse = defaultLength);
+
+        /** Audio thread: zero-fills the buffer and rewinds it. */
+        void clear() noexcept;
+
+        int32_t length;
+        std::unique_ptr<float[]> data;
+        int32_t writeIndex = 0;
+    };
+
+    static constexpr int maxBlockSize = 16384;
+    static constexpr int scratchLength = 65536;
+    static constexpr int numLoopChoices = 5;
+
+    PloverAudioProcessor();
+    ~PloverAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    void changeProgramName (int, const juce::String&) override;
+
+    /** Loop length in bars for each choice of "loop". */
+    static double loopFactorForChoice (int choice) noexcept;
+
+    double loopFactor = 1.0;
+    juce::StringArray loopChoices;
+    LinearRamp onOffSmoother;
+    juce::dsp::Oversampling<float> oversampler;
+    float inputLeft[scratchLength];
+    float inputRight[scratchLength];
+    float* inputChannels[2];
+    float wetLeft[scratchLength];
+    float wetRight[scratchLength];
+    float* wetChannels[2];
+    int32_t readIndex = 0;
+    bool isCrossfading = false;
+    float crossfadeGain = 0.0f;
+    int32_t crossfadeLength = 100;
+    float crossfadeStep = 0.01f;
+    LinearRamp mixSmoother;
+    std::unique_ptr<RecordBuffer> recordBufferLeft;
+    std::unique_ptr<RecordBuffer> recordBufferRight;
+
+private:
+    void addParameters();
+    void bindParameterCallbacks();
+    void reportLatency();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PloverAudioProcessor)
+};

@@ -1,0 +1,25 @@
+#include <gtest/gtest.h>
+
+#include <fulcra_lib/fulcra_lib.h>
+
+namespace
+{
+    // One message manager for the whole binary: parameters, timers and
+    // components all need it, and it must live on the main thread.
+    class JuceEnvironment : public ::testing::Environment
+    {
+    public:
+        void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+        void TearDown() override { juce.reset(); }
+
+    private:
+        std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
+    };
+}
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+    return RUN_ALL_TESTS();
+}
