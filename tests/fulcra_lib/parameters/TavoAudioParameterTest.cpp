@@ -1,8 +1,214 @@
 #include <gtest/gtest.h>
 #include <fulcra_lib/fulcra_lib.h>
 
-TEST (TavoAudioParameter, Placeholder)
+#include "TestHelpers.h"
+
+using fulcra::TavoAudioParameter;
+
+namespace
 {
-    fulcra::MixParameter p ("mix", "Dry/Wet", 1.0f, 1.0f, 0.001f);
-    EXPECT_EQ (p.getText (0.0f, 10), "0/100");
+    const juce::StringArray loopLabels { "1/2", "1 Bar", "2 Bars", "4 Bars", "8 Bars" };
+
+    struct RecordingListener : TavoAudioParameter::Listener
+    {
+        explicit RecordingListener (std::vector<juce::String>& logToUse, juce::String nameToUse)
+            : log (logToUse), name (std::move (nameToUse)) {}
+
+        void parameterChanged (TavoAudioParameter&) override { log.push_back (name); }
+        void popupMenuResult (TavoAudioParameter&, int) override {}
+
+        std::vector<juce::String>& log;
+        juce::String name;
+    };
+}
+
+//==============================================================================
+struct TextCase
+{
+    const char* description;
+    std::function<std::unique_ptr<TavoAudioParameter>()> make;
+    float normalisedValue;
+    const char* expectedText;
+};
+
+void PrintTo (const TextCase& c, std::ostream* os) { *os << c.description; }
+
+class ParameterText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P (ParameterText, DescribesTheCurrentValue)
+{
+    const auto& c = GetParam();
+    auto parameter = c.make();
+    parameter->setValue (c.normalisedValue);
+
+    EXPECT_EQ (parameter->getText (0.0f, 2), c.expectedText);
+    EXPECT_EQ (parameter->getCurrentValueAsText(), c.expectedText);
+}
+
+static std::unique_ptr<TavoAudioParameter> makeMix() { return std::make_unique<fulcra::MixParameter> ("mix", "Dry/Wet", 1.0f, 1.0f, 0.001f); }
+static std::unique_ptr<TavoAudioParameter> makeOnOff() { return std::make_unique<fulcra::OnOffParameter> ("timeOn", "Tardigo", 1.0f, 1.0f, 0.0f); }
+static std::unique_ptr<TavoAudioParameter> makePlainLoop() { return std::make_unique<TavoAudioParameter> ("loop", "Loop Time", 3.0f, 4.0f, 1.0f); }
+static std::unique_ptr<TavoAudioParameter> makeLoopWithChoices()
+{
+    auto p = makePlainLoop();
+    p->choices = loopLabels;
+    p->hasChoices = true;
+    return p;
+}
+
+INSTANTIATE_TEST_SUITE_P (Texts, ParameterText, ::testing::Values (
+    TextCase { "mix 0.7", makeMix, 0.7f, "30/70" },
+    TextCase { "mix 1", makeMix, 1.0f, "0/100" },
+    TextCase { "mix 0", makeMix, 0.0f, "100/0" },
+    TextCase { "mix 0.125 rounds 12.5 to even", makeMix, 0.125f, "88/12" },
+    TextCase { "mix 0.135 rounds 13.5 to even", makeMix, 0.135f, "86/14" },
+    TextCase { "on/off 0", makeOnOff, 0.0f, "Off" },
+    TextCase { "on/off tiny", makeOnOff, 0.0001f, "On" },
+    TextCase { "on/off 1", makeOnOff, 1.0f, "On" },
+    TextCase { "plain range 0..4 at 0.5", makePlainLoop, 0.5f, "2.00" },
+    TextCase { "plain range 0..4 at 0", makePlainLoop, 0.0f, "0.00" },
+    TextCase { "plain 0.0003125 rounds half away", makePlainLoop, 0.0003125f, "0.00" },
+    TextCase { "plain range 0..4 at 0.78125", makePlainLoop, 0.78125f, "3.13" },
+    TextCase { "choices at 0.75", makeLoopWithChoices, 0.75f, "4 Bars" },
+    TextCase { "choices at 0", makeLoopWithChoices, 0.0f, "1/2" },
+    TextCase { "choices at 1", makeLoopWithChoices, 1.0f, "8 Bars" },
+    TextCase { "choices 2.5 rounds down to even", makeLoopWithChoices, 0.625f, "2 Bars" },
+    TextCase { "choices 1.5 rounds up to even", makeLoopWithChoices, 0.375f, "2 Bars" },
+    TextCase { "choices 3.5 rounds up to even", makeLoopWithChoices, 0.875f, "8 Bars" }),
+    [] (const auto& info) { return "case" + std::to_string (info.index); });
+
+TEST (ParameterTextEdges, ChoiceBeyondTheLabelsIsEmpty)
+{
+    auto parameter = makePlainLoop();
+    parameter->choices = { "a", "b" };
+    parameter->hasChoices = true;
+    parameter->setValue (1.0f);
+    EXPECT_EQ (parameter->getText (1.0f, 10), "");
+}
+
+TEST (ParameterTextEdges, BoundSliderInADisabledParentReadsDisabled)
+{
+    auto parameter = makePlainLoop();
+    juce::Component parent;
+    juce::Slider slider;
+    parent.addAndMakeVisible (slider);
+    parameter->slider = &slider;
+    parent.setEnabled (false);
+
+    EXPECT_EQ (parameter->getText (0.5f, 10), "Disabled");
+    parent.setEnabled (true);
+    EXPECT_EQ (parameter->getText (0.5f, 10), "3.00");
+    parameter->slider = nullptr;
+}
+
+TEST (ParameterBasics, NameLabelAndRange)
+{
+    auto mix = makeMix();
+    EXPECT_EQ (mix->getName (4), "Dry/Wet");
+    EXPECT_EQ (mix->getLabel(), "");
+    EXPECT_FLOAT_EQ (mix->getDefaultValue(), 1.0f);
+
+    auto loop = makePlainLoop();
+    EXPECT_FLOAT_EQ (loop->getDefaultValue(), 0.75f);
+    EXPECT_FLOAT_EQ (loop->getValue(), 0.75f);
+    EXPECT_FLOAT_EQ (loop->getRangedValue(), 3.0f);
+    EXPECT_EQ (loop->range.start, 0.0f);
+    EXPECT_EQ (loop->range.end, 4.0f);
+    EXPECT_EQ (loop->range.interval, 1.0f);
+    EXPECT_EQ (loop->range.skew, 1.0f);
+
+    // A default above the maximum is clamped into the range.
+    TavoAudioParameter tooHigh ("x", "X", 9.0f, 4.0f, 1.0f);
+    EXPECT_FLOAT_EQ (tooHigh.getDefaultValue(), 1.0f);
+}
+
+TEST (ParameterBasics, ValueForTextReadsTheLeadingNumberUnnormalised)
+{
+    auto loop = makePlainLoop();
+    EXPECT_FLOAT_EQ (loop->getValueForText ("2.5 bars"), 2.5f);
+    EXPECT_FLOAT_EQ (loop->getValueForText ("30/70"), 30.0f);
+    EXPECT_FLOAT_EQ (loop->getValueForText ("bars"), 0.0f);
+    EXPECT_FLOAT_EQ (loop->getValueForText ("-1.25"), -1.25f);
+}
+
+//==============================================================================
+TEST (ParameterSetValue, RunsCallbacksInOrderWithFreshRangedValues)
+{
+    auto loop = makePlainLoop();
+    std::vector<std::pair<int, float>> calls;
+    loop->callbacks.add ([&] (float v) { calls.push_back ({ 1, v }); });
+    loop->callbacks.add ([&] (float v) { calls.push_back ({ 2, v }); });
+
+    loop->setValue (0.25f);
+
+    ASSERT_EQ (calls.size(), 2u);
+    EXPECT_EQ (calls[0], std::make_pair (1, 1.0f));
+    EXPECT_EQ (calls[1], std::make_pair (2, 1.0f));
+    EXPECT_TRUE (loop->updatingControls);
+    EXPECT_TRUE (loop->isUpdatePending());
+}
+
+TEST (ParameterSetValue, UnchangedValueDoesNothing)
+{
+    auto loop = makePlainLoop();
+    int calls = 0;
+    loop->callbacks.add ([&] (float) { ++calls; });
+
+    loop->setValue (0.75f);
+
+    EXPECT_EQ (calls, 0);
+    EXPECT_FALSE (loop->updatingControls);
+    EXPECT_FALSE (loop->isUpdatePending());
+}
+
+TEST (ParameterSetValue, NoControlUpdateWhileNotifyControlsIsOff)
+{
+    auto loop = makePlainLoop();
+    loop->notifyControls = false;
+    loop->setValue (0.0f);
+    EXPECT_FALSE (loop->isUpdatePending());
+}
+
+TEST (ParameterSetValue, ListenersHearTheChangeOnTheMessageThreadLastAddedFirst)
+{
+    auto loop = makePlainLoop();
+    std::vector<juce::String> log;
+    RecordingListener a (log, "A"), b (log, "B");
+    loop->listeners.add (&a);
+    loop->listeners.add (&b);
+
+    loop->setValue (0.0f);
+    loop->setValue (0.5f);
+    EXPECT_TRUE (log.empty());
+
+    testing_helpers::runMessageLoopUntil ([&] { return log.size() >= 2; });
+    testing_helpers::runMessageLoopFor (20);
+
+    // Two changes before the message thread ran coalesce into one update.
+    EXPECT_EQ (log, (std::vector<juce::String> { "B", "A" }));
+    EXPECT_FALSE (loop->updatingControls);
+}
+
+TEST (ParameterSetValue, AListenerMayRemoveOthersWhileBeingTold)
+{
+    auto loop = makePlainLoop();
+    std::vector<juce::String> log;
+    RecordingListener a (log, "A"), b (log, "B");
+
+    struct Remover : TavoAudioParameter::Listener
+    {
+        void parameterChanged (TavoAudioParameter& p) override { p.listeners.clear(); ++calls; }
+        void popupMenuResult (TavoAudioParameter&, int) override {}
+        int calls = 0;
+    } remover;
+
+    loop->listeners.add (&a);
+    loop->listeners.add (&b);
+    loop->listeners.add (&remover);
+
+    loop->setValue (0.0f);
+    loop->handleAsyncUpdate();
+
+    EXPECT_EQ (remover.calls, 1);
+    EXPECT_TRUE (log.empty());
 }
