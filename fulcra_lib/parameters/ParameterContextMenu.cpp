@@ -1,10 +1,187 @@
 namespace fulcra
 {
 
-// The parameter's context menu: built, shown modally and acted on inside one
-// mouse press on the message thread.
-void TavoAudioParameter::showPopupMenu (const juce::MouseEvent&)
+namespace context_menu_detail
 {
+    // Row layout of the matrix: sources 1 to 9 own four rows each from row 0,
+    // sources 10 to 17 four rows each from row 48; rows 36 to 47 are shared.
+    constexpr int rowsPerSource = 4;
+    constexpr int lastSourceWithLowRows = 9;
+    constexpr int lastSourceWithRows = 17;
+    constexpr int firstSharedRow = 36;
+    constexpr int lastSharedRow = 47;
+}
+
+ParameterContextMenu::ParameterContextMenu (TavoAudioParameter& parameterToUse)
+    : parameter (parameterToUse),
+      matrix (parameterToUse.modulationMatrix)
+{
+    menu.addSectionHeader ("Options");
+    menu.addItem (midiLearnId, "Midi Learn", true, false);
+    menu.addItem (midiUnlearnId, "Midi Unlearn", parameter.midiCC != -1, false);
+
+    if (matrix != nullptr)
+        addModulationSection();
+}
+
+void ParameterContextMenu::addModulationSection()
+{
+    for (int i = 0; i < juce::jmin (matrix->numRows, matrix->rows.size()); ++i)
+        if (matrix->rows[i]->dest == parameter.modulationDestination)
+            targetingRows.add (matrix->rows[i]);
+
+    const auto numTargeting = targetingRows.size();
+    const auto numSources = matrix->sourceNames.size();
+
+    firstAddId = firstRowItemId + 2 * numTargeting;
+    firstRemoveId = numSources >= 2 ? firstAddId + numSources - 1 : firstAddId;
+    removeAllId = firstRemoveId + numTargeting;
+
+    menu.addSeparator();
+
+    if (numTargeting > 0)
+        menu.addSectionHeader ("Modulation Sources");
+
+    for (int k = 0; k < numTargeting; ++k)
+    {
+        const auto* row = targetingRows[k];
+        juce::PopupMenu rowMenu;
+        rowMenu.addItem (firstRowItemId + 2 * k, "Enable", true, row->enabled);
+        rowMenu.addItem (firstRowItemId + 2 * k + 1, "Disable", true, ! row->enabled);
+        menu.addSubMenu (row->sourceName, rowMenu, true);
+    }
+
+    if (numTargeting > 0)
+        menu.addSeparator();
+
+    juce::PopupMenu addMenu;
+
+    for (int source = 1; source < numSources; ++source)
+        addMenu.addItem (firstAddId + source - 1, matrix->sourceNames[source], true, false);
+
+    menu.addSubMenu ("Add Modulation Source", addMenu, true);
+
+    juce::PopupMenu removeMenu;
+
+    for (int k = 0; k < numTargeting; ++k)
+        removeMenu.addItem (firstRemoveId + k, targetingRows[k]->sourceName, true, false);
+
+    menu.addSubMenu ("Remove Modulation Source", removeMenu, numTargeting > 0);
+    menu.addItem (removeAllId, "Remove All Modulation Sources", numTargeting > 0, false);
+}
+
+int ParameterContextMenu::apply (int chosenId)
+{
+    if (matrix == nullptr || chosenId < firstRowItemId)
+        return chosenId;
+
+    if (chosenId < firstAddId)
+    {
+        const auto offset = chosenId - firstRowItemId;
+        setRowEnabled (offset / 2, offset % 2 == 0);
+    }
+    else if (chosenId < firstRemoveId)
+    {
+        if (! addSource (chosenId - firstAddId + 1))
+            return 0;
+    }
+    else if (chosenId < removeAllId)
+    {
+        removeRouting (*targetingRows[chosenId - firstRemoveId]);
+    }
+    else if (chosenId == removeAllId)
+    {
+        for (auto* row : targetingRows)
+            removeRouting (*row);
+    }
+
+    return chosenId;
+}
+
+void ParameterContextMenu::setRowEnabled (int targetingIndex, bool enabled)
+{
+    auto* row = targetingRows[targetingIndex];
+    row->enabled = enabled;
+    row->index = matrix->rows.indexOf (row);
+
+    const juce::ScopedLock sl (matrix->processor.getCallbackLock());
+    matrix->listeners.call ([row] (ModulationMatrixState::Listener& l) { l.rowStateChanged (row); });
+}
+
+int ParameterContextMenu::findFreeRow (int first, int last) const
+{
+    const auto end = juce::jmin (last + 1, matrix->numRows, matrix->rows.size());
+
+    for (int i = juce::jmax (0, first); i < end; ++i)
+        if (matrix->rows[i]->dest == 0)
+            return i;
+
+    return -1;
+}
+
+bool ParameterContextMenu::addSource (int source)
+{
+    using namespace context_menu_detail;
+    int row = -1;
+
+    if (source <= lastSourceWithLowRows)
+        row = findFreeRow (rowsPerSource * (source - 1), rowsPerSource * (source - 1) + rowsPerSource - 1);
+    else if (source <= lastSourceWithRows)
+        row = findFreeRow (rowsPerSource * source + 8, rowsPerSource * source + 11);
+
+    if (row < 0)
+        row = findFreeRow (firstSharedRow, lastSharedRow);
+
+    const auto destination = parameter.modulationDestination;
+
+    // A matrix without a name for this destination cannot route to it.
+    if (row < 0 || ! juce::isPositiveAndBelow (destination, matrix->destinationNames.size()))
+        return false;
+
+    matrix->setRow (row, source, destination, matrix->sourceNames[source], matrix->destinationNames[destination]);
+    return true;
+}
+
+void ParameterContextMenu::removeRouting (ModulationMatrixState::Row& row)
+{
+    const auto index = row.index;
+
+    if (! juce::isPositiveAndBelow (index, juce::jmin (matrix->numRows, matrix->rows.size())))
+        return;
+
+    // Fixed-source rows keep their source; shared and high rows are cleared entirely.
+    if (index < context_menu_detail::firstSharedRow)
+        matrix->setDestinationForRow (index, 0, "---");
+    else
+        matrix->setRow (index, 0, 0, "---", "---");
+}
+
+//==============================================================================
+void TavoAudioParameter::showPopupMenu (const juce::MouseEvent& e)
+{
+    ParameterContextMenu contextMenu (*this);
+    auto& menu = contextMenu.getMenu();
+
+    if (e.eventComponent != nullptr)
+        menu.setLookAndFeel (&e.eventComponent->getLookAndFeel());
+
+    const auto result = contextMenu.apply (menu.showAt (e.eventComponent));
+
+    if (result > 0)
+    {
+        for (int i = listeners.size(); --i >= 0;)
+        {
+            i = juce::jmin (i, listeners.size() - 1);
+
+            if (i < 0)
+                break;
+
+            listeners.getUnchecked (i)->popupMenuResult (*this, result);
+        }
+    }
+
+    if (slider != nullptr)
+        popupDisplay.reset();
 }
 
 } // namespace fulcra

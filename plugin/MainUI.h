@@ -1,0 +1,48 @@
+#pragma once
+
+#include <fulcra_lib/fulcra_lib.h>
+
+#include "ButtonSelector.h"
+#include "GifButton.h"
+
+/** The editor's one panel, laid out once at the design size 1252 x 870 and shown
+    scaled by the editor. Owns every widget of the window but the corner handle.
+    Message thread only. */
+class MainUI : public juce::Component,
+               public juce::ComboBox::Listener
+{
+public:
+    static constexpr int designWidth = 1252;
+    static constexpr int designHeight = 870;
+    static constexpr int knobFrames = 129;
+    static constexpr int buttonFrames = 5;
+
+    explicit MainUI (fulcra::PluginState& stateToUse);
+    ~MainUI() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void comboBoxChanged (juce::ComboBox*) override;
+
+    /** Gives the bar-length buttons their images, sizes and places. */
+    void addButtonImages (juce::File skinFolder);
+
+    /** The folder the skin images are read from. */
+    static juce::File getSkinFolder (const fulcra::PluginState&);
+
+    fulcra::PluginState* state = nullptr;
+    std::unique_ptr<GifButton> bigButton;
+    std::unique_ptr<fulcra::Knob> bigKnob;
+    std::unique_ptr<juce::ComboBox> comboBox;
+    std::unique_ptr<ButtonSelector> barSelector;
+    juce::Image backgroundImage;
+
+private:
+    void createBigKnob (const juce::File& skinFolder);
+    void createBigButton (const juce::File& skinFolder);
+    void createComboBox();
+    void createBarSelector();
+    void detachEverythingFromControls();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainUI)
+};
