@@ -34,3 +34,7 @@
 #include "state/ModulationMatrixState.h"
 #include "state/PluginState.h"
 #include "processor/TavoAudioProcessor.h"
+#include "gui/DragComponent.h"
+#include "gui/Knob.h"
+#include "gui/ImageToggleButton.h"
+#include "gui/TavoAudioProcessorEditor.h"

@@ -10,3 +10,6 @@
 #include "state/SequencerSteps.cpp"
 #include "state/PluginState.cpp"
 #include "processor/TavoAudioProcessor.cpp"
+#include "gui/Knob.cpp"
+#include "gui/ImageToggleButton.cpp"
+#include "gui/TavoAudioProcessorEditor.cpp"

@@ -14,8 +14,6 @@ namespace
         auto fraction = juce::String (magnitude % 100).paddedLeft ('0', 2);
         return (hundredths < 0 ? "-" : "") + juce::String (magnitude / 100) + "." + fraction;
     }
-
-    constexpr int popupDistanceFromSlider = 10;
 }
 
 TavoAudioParameter::TavoAudioParameter (const juce::String& paramIDToUse, juce::String nameToUse,
@@ -323,6 +321,9 @@ void TavoAudioParameter::unbindControls()
     detach (linkedButton);
     detach (comboBox);
     detach (linkedComboBox);
+
+    // The bubble refers to its slider, which may be deleted right after this.
+    popupDisplay.reset();
 }
 
 juce::String TavoAudioParameter::getDisplayText() const

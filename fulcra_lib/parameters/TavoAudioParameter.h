@@ -96,6 +96,7 @@ public:
 
 private:
     static constexpr int reservedCallbacks = 32;
+    static constexpr int popupDistanceFromSlider = 10;
 
     float normalise (double rangedValue) const;
     int getIdValue() const;

@@ -1,0 +1,61 @@
+#pragma once
+
+namespace fulcra
+{
+
+class TavoAudioProcessor;
+
+/** Editor base for a user interface drawn at one design size and shown scaled by
+    the editor's width. The editor is its own bounds constrainer: a corner handle
+    resizes it within the limits, and the size reached is remembered in the
+    processor and in the size file "GUISize.txt" under support folder / product
+    folder. Message thread only. */
+class TavoAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                 public juce::ComponentBoundsConstrainer
+{
+public:
+    explicit TavoAudioProcessorEditor (TavoAudioProcessor& processor);
+    ~TavoAudioProcessorEditor() override;
+
+    /** A double-click on the corner handle resets the size to the base size, or
+        half of it when resetToHalfSize is set. */
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void resized() override;
+    /** Called while the handle is dragged: the editor takes the bounds and scales
+        its content by width / base width. */
+    void applyBoundsToComponent (juce::Component&, juce::Rectangle<int> bounds) override;
+    /** Remembers the size in the processor and writes the size file. A failed
+        write leaves the previous file as it was and is not reported. */
+    void resizeEnd() override;
+
+    /** The size file of this editor's processor; empty when there is no support folder. */
+    juce::File getSizeFile() const;
+
+    static constexpr const char* sizeFileName = "GUISize.txt";
+    static constexpr int resizerSize = 20;
+
+    bool sizeFileStoresScale = false;
+    std::unique_ptr<juce::Component> content;
+    TavoAudioProcessor* ownerProcessor = nullptr;
+    int baseWidth = 400;
+    int baseHeight = 200;
+    double scale = 0.5;
+    bool resetToHalfSize = false;
+    std::unique_ptr<juce::ResizableCornerComponent> resizer;
+
+protected:
+    /** Creates the corner handle with this editor as its constrainer and as the
+        listener of the handle's own mouse events. */
+    void createResizer();
+    /** Base size, fixed aspect ratio (computed in single precision), maximum size =
+        base size, minimum size = a third of it. */
+    void setUpScaledResizing (int designWidth, int designHeight);
+
+private:
+    std::unique_ptr<juce::XmlElement> createSizeElement() const;
+    static juce::String scaleToText (double value);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoAudioProcessorEditor)
+};
+
+} // namespace fulcra
