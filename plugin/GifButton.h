@@ -17,9 +17,6 @@ public:
     /** Toggles on the press when it lands on the knob; the framework's own press
         handling is not used. */
     void mouseDown (const juce::MouseEvent&) override;
-    /** Keeps a drag from arming the framework's click on release, which would
-        toggle the button back. */
-    void mouseDrag (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
     /** Starts a transition towards the new toggle state. */
