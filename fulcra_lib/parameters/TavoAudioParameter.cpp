@@ -1,7 +1,7 @@
 namespace fulcra
 {
 
-namespace
+namespace parameter_detail
 {
     // Halves go to the even neighbour (the default floating-point rounding mode).
     int roundHalfToEven (double v) { return (int) std::nearbyint (v); }
@@ -80,11 +80,11 @@ juce::String TavoAudioParameter::getText (float, int maximumStringLength) const
 
     if (hasChoices)
     {
-        const auto index = roundHalfToEven (getRangedValue());
+        const auto index = parameter_detail::roundHalfToEven (getRangedValue());
         return juce::isPositiveAndBelow (index, choices.size()) ? choices[index] : juce::String();
     }
 
-    return formatTwoDecimals (getRangedValue());
+    return parameter_detail::formatTwoDecimals (getRangedValue());
 }
 
 float TavoAudioParameter::getValueForText (const juce::String& text) const
@@ -142,7 +142,7 @@ float TavoAudioParameter::normalise (double rangedValue) const
 
 int TavoAudioParameter::getIdValue() const
 {
-    return roundHalfToEven (getRangedValue()) + (comboIdOffset ? 1 : 0);
+    return parameter_detail::roundHalfToEven (getRangedValue()) + (comboIdOffset ? 1 : 0);
 }
 
 //==============================================================================
@@ -232,7 +232,8 @@ void TavoAudioParameter::placePopupDisplay()
 
 void TavoAudioParameter::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu())
+    // JUCE counts a Ctrl-click as a popup click on macOS only; the menu opens for it everywhere.
+    if (e.mods.isPopupMenu() || e.mods.isCtrlDown())
     {
         if (contextMenuEnabled)
             showPopupMenu (e);
@@ -335,7 +336,7 @@ juce::String TavoAudioParameter::getDisplayText() const
 //==============================================================================
 juce::String MixParameter::getText (float, int) const
 {
-    const auto wet = roundHalfToEven (getValue() * 100.0f);
+    const auto wet = parameter_detail::roundHalfToEven (getValue() * 100.0f);
     return juce::String (100 - wet) + "/" + juce::String (wet);
 }
 
