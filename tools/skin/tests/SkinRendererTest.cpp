@@ -80,8 +80,9 @@ class SkinRendererTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        // A unique folder per process: CTest runs each test in its own process, in parallel.
         root = new juce::File (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                   .getNonexistentChildFile ("tardigo-skin-test", {}, false));
+                                   .getChildFile ("tardigo-skin-test-" + juce::Uuid().toString()));
         const auto result = SkinWriter().writeSkin (skinFolder());
         ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
     }
