@@ -26,6 +26,12 @@ public:
     SequencerSteps() = default;
     ~SequencerSteps();
 
+    /** Any thread: appends a step under the step list's lock. */
+    void addStep (int firstValue, int secondValue, float floatValue, bool flag);
+
+    /** The loading thread: tells every listener, the last added first. */
+    void notifyListeners();
+
     juce::OwnedArray<juce::Array<float>> arrays;
     juce::OwnedArray<SequencerStep> steps;
     int ArpMode = 0;

@@ -1,0 +1,193 @@
+namespace fulcra
+{
+
+namespace modulation_matrix_detail
+{
+    constexpr int sharedRowsEnd = 48;
+    constexpr int firstUpperBlockSource = 10;
+    constexpr int lastSourceWithOwnRows = 17;
+    constexpr int rowsPerSource = 4;
+    constexpr int upperBlockOffset = 12;
+    constexpr float detachedAmount = 1.0f;
+}
+
+const juce::String ModulationMatrixState::emptySlotName { "---" };
+
+ModulationMatrixState::ModulationMatrixState (TavoAudioProcessor& owner, const juce::StringArray& sources,
+                                              const juce::StringArray& destinations, int rowsToVisit)
+    : processor (owner),
+      sourceNames (sources),
+      destinationNames (destinations),
+      numRows (juce::jmax (0, rowsToVisit))
+{
+    const auto rowsToHold = juce::jmax (numRows, rowsNeededForSources (sourceNames.size()));
+
+    for (int i = 0; i < rowsToHold; ++i)
+        rows.add (new Row())->index = i;
+}
+
+ModulationMatrixState::~ModulationMatrixState()
+{
+    rows.clear();
+}
+
+int ModulationMatrixState::rowsNeededForSources (int numSourceNames)
+{
+    using namespace modulation_matrix_detail;
+
+    const auto highestSource = numSourceNames - 1;
+
+    if (highestSource < firstUpperBlockSource)
+        return sharedRowsEnd;
+
+    return rowsPerSource * juce::jmin (highestSource, lastSourceWithOwnRows) + upperBlockOffset;
+}
+
+juce::String ModulationMatrixState::attributeName (int row, const char* key)
+{
+    return "Row" + juce::String (row) + key;
+}
+
+juce::XmlElement* ModulationMatrixState::getStateAsXml() const
+{
+    auto* element = new juce::XmlElement ("Matrix");
+
+    for (int i = 0; i < numRows; ++i)
+    {
+        const auto& row = *rows.getUnchecked (i);
+        element->setAttribute (attributeName (i, "source"), StateText::integer (row.source));
+        element->setAttribute (attributeName (i, "sourceName"), row.sourceName);
+        element->setAttribute (attributeName (i, "dest"), StateText::integer (row.dest));
+        element->setAttribute (attributeName (i, "destName"), row.destName);
+        element->setAttribute (attributeName (i, "enabled"), StateText::boolean (row.enabled));
+        element->setAttribute (attributeName (i, "modAmt"), StateText::twentyPlaces ((double) row.modAmt));
+        element->setAttribute (attributeName (i, "index"), StateText::integer (row.index));
+    }
+
+    return element;
+}
+
+bool ModulationMatrixState::anyRowUses (int source) const
+{
+    for (int i = 0; i < numRows; ++i)
+        if (rows.getUnchecked (i)->source == source)
+            return true;
+
+    return false;
+}
+
+void ModulationMatrixState::setRow (int rowIndex, int source, int dest, juce::String sourceName, juce::String destName)
+{
+    const juce::ScopedLock sl (processor.getCallbackLock());
+    auto* row = rows[rowIndex];
+
+    if (row == nullptr)
+        return;
+
+    if (destName != emptySlotName && sourceName != emptySlotName)
+    {
+        row->enabled = true;
+        row->dest = dest;
+        row->source = source;
+    }
+    else if (destName == emptySlotName)
+    {
+        row->enabled = false;
+        row->source = 0;
+        row->dest = 0;
+    }
+
+    row->index = rowIndex;
+    row->sourceName = sourceName;
+    row->destName = destName;
+
+    const auto inUse = source > 0 && anyRowUses (source);
+    listeners.call ([&] (Listener& l) { l.sourceUsageChanged (source, inUse, row->enabled); });
+    listeners.call ([&] (Listener& l) { l.rowRoutingChanged (row, true); });
+    listeners.call ([&] (Listener& l) { l.rowStateChanged (row); });
+
+    // Listeners compare against the destination they were last told about.
+    row->appliedDest = dest;
+}
+
+void ModulationMatrixState::setDestinationForRow (int rowIndex, int, juce::String destName)
+{
+    const juce::ScopedLock sl (processor.getCallbackLock());
+    auto* row = rows[rowIndex];
+
+    if (row == nullptr)
+        return;
+
+    row->dest = 0;
+    row->destName = destName;
+    row->index = rowIndex;
+    row->enabled = false;
+
+    listeners.call ([&] (Listener& l) { l.rowRoutingChanged (row, true); });
+    listeners.call ([&] (Listener& l) { l.rowStateChanged (row); });
+    row->appliedDest = 0;
+}
+
+void ModulationMatrixState::loadFromState (const juce::XmlElement& pluginState)
+{
+    // Re-entered: the host state restore already holds this lock.
+    const juce::ScopedLock sl (processor.getCallbackLock());
+
+    if (auto* matrix = PluginState::findChildIgnoringCase (pluginState, "Matrix"); matrix != nullptr)
+    {
+        listeners.call ([] (Listener& l) { l.matrixAboutToLoad(); });
+
+        for (int i = 0; i < numRows; ++i)
+            loadRow (i, *matrix);
+
+        return;
+    }
+
+    const std::unique_ptr<juce::XmlElement> current (getStateAsXml());
+    listeners.call ([] (Listener& l) { l.matrixAboutToLoad(); });
+
+    for (int i = 0; i < numRows; ++i)
+        detachRowForLoad (i, *current);
+}
+
+void ModulationMatrixState::loadRow (int i, const juce::XmlElement& matrix)
+{
+    auto& row = *rows.getUnchecked (i);
+
+    if (const auto name = attributeName (i, "source"); matrix.hasAttribute (name))
+        row.source = StateText::readInteger (matrix.getStringAttribute (name));
+
+    if (const auto name = attributeName (i, "sourceName"); matrix.hasAttribute (name))
+        row.sourceName = matrix.getStringAttribute (name);
+
+    if (const auto name = attributeName (i, "dest"); matrix.hasAttribute (name))
+        row.dest = StateText::readInteger (matrix.getStringAttribute (name));
+
+    if (const auto name = attributeName (i, "destName"); matrix.hasAttribute (name))
+        row.destName = matrix.getStringAttribute (name);
+
+    row.enabled = matrix.getBoolAttribute (attributeName (i, "enabled"), row.enabled);
+
+    if (const auto name = attributeName (i, "modAmt"); matrix.hasAttribute (name))
+        row.modAmt = (float) StateText::readDouble (matrix.getStringAttribute (name));
+
+    row.index = i;
+    row.appliedDest = row.dest;
+    listeners.call ([&row] (Listener& l) { l.rowRoutingChanged (&row, false); });
+}
+
+void ModulationMatrixState::detachRowForLoad (int i, const juce::XmlElement& current)
+{
+    auto& row = *rows.getUnchecked (i);
+    row.source = StateText::readInteger (current.getStringAttribute (attributeName (i, "source")));
+    row.sourceName = current.getStringAttribute (attributeName (i, "sourceName"));
+    row.dest = 0;
+    row.destName = emptySlotName;
+    row.enabled = false;
+    row.modAmt = modulation_matrix_detail::detachedAmount;
+    row.index = i;
+    row.appliedDest = 0;
+    listeners.call ([&row] (Listener& l) { l.rowRoutingChanged (&row, false); });
+}
+
+} // namespace fulcra
