@@ -30,12 +30,70 @@ void TavoAudioProcessor::setCurrentProgram (int) {}
 const juce::String TavoAudioProcessor::getProgramName (int) { return state.presetName; }
 void TavoAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void TavoAudioProcessor::getStateInformation (juce::MemoryBlock&)
+void TavoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    storeEditorSizeInState();
+    const auto element = state.convertStateToXml();
+    HostStateBlock::write (*element, destData);
 }
 
-void TavoAudioProcessor::setStateInformation (const void*, int)
+void TavoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    std::optional<EditorSize> loadedSize;
+
+    {
+        const juce::ScopedLock sl (state.processor->getCallbackLock());
+
+        if (auto element = HostStateBlock::read (data, sizeInBytes))
+        {
+            if (element->getTagName().equalsIgnoreCase ("PluginState"))
+            {
+                registerEditorSizeValues (*element);
+                loadedSize = readEditorSize (*element);
+            }
+
+            state.updateStateFromXML (element.get());
+        }
+    }
+
+    // A rejected block leaves the remembered size alone, like the rest of the state.
+    if (loadedSize.has_value())
+    {
+        uiWidth = loadedSize->width;
+        uiHeight = loadedSize->height;
+    }
+}
+
+void TavoAudioProcessor::storeEditorSizeInState()
+{
+    // Once registered, the values follow the size even back to 0, so a save never
+    // carries a size older than the processor's own.
+    if (uiWidth <= 0 && state.findStringParameter (uiWidthName) == nullptr)
+        return;
+
+    setStringValue (uiWidthName, juce::String (uiWidth));
+    setStringValue (uiHeightName, juce::String (uiHeight));
+}
+
+void TavoAudioProcessor::setStringValue (const juce::String& name, const juce::String& value)
+{
+    if (auto* existing = state.findStringParameter (name))
+        existing->value = value;
+    else
+        state.addStringParameter (name, value);
+}
+
+void TavoAudioProcessor::registerEditorSizeValues (const juce::XmlElement& element)
+{
+    for (const auto* name : { uiWidthName, uiHeightName })
+        if (element.hasAttribute (name) && state.findStringParameter (name) == nullptr)
+            state.addStringParameter (name, element.getStringAttribute (name));
+}
+
+TavoAudioProcessor::EditorSize TavoAudioProcessor::readEditorSize (const juce::XmlElement& element)
+{
+    return { StateText::readInteger (element.getStringAttribute (uiWidthName)),
+             StateText::readInteger (element.getStringAttribute (uiHeightName)) };
 }
 
 const juce::String TavoAudioProcessor::getInputChannelName (int channelIndex) const { return juce::String (channelIndex + 1); }

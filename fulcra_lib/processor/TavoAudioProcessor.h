@@ -26,7 +26,8 @@ public:
 
     /** Any thread the host saves from; takes no lock. */
     void getStateInformation (juce::MemoryBlock& destData) override;
-    /** The host's state thread; holds the callback lock while the state is replaced. */
+    /** The host's state thread; holds the callback lock while the state is replaced,
+        then takes the editor size from the restored state. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     const juce::String getInputChannelName (int channelIndex) const override;
@@ -44,6 +45,19 @@ public:
     int32_t uiHeight = 0;
 
 private:
+    struct EditorSize
+    {
+        int32_t width, height;
+    };
+
+    static constexpr const char* uiWidthName = "UIWidth";
+    static constexpr const char* uiHeightName = "UIHeight";
+
+    void storeEditorSizeInState();
+    void setStringValue (const juce::String& name, const juce::String& value);
+    void registerEditorSizeValues (const juce::XmlElement& element);
+    static EditorSize readEditorSize (const juce::XmlElement& element);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoAudioProcessor)
 };
 
