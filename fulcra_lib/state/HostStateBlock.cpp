@@ -80,7 +80,10 @@ std::unique_ptr<juce::XmlElement> HostStateBlock::read (const void* data, int si
 {
     const auto text = extractText (data, sizeInBytes);
 
-    if (text.isEmpty() || ! XmlSafetyCheck::isSafeToParse (text))
+    // The toolkit's parser returns the outer element of a text cut inside its start
+    // tag, with whatever attributes it got so far; a cut block must not pass as a
+    // state that lacks the rest, and every complete element text ends with ">".
+    if (! text.trimEnd().endsWithChar ('>') || ! XmlSafetyCheck::isSafeToParse (text))
         return nullptr;
 
     return juce::parseXML (text);

@@ -17,7 +17,8 @@ public:
     static void write (const juce::XmlElement& element, juce::MemoryBlock& destination);
 
     /** The element held by a block, or nullptr when the block is rejected (too short,
-        wrong magic, a length that is zero or negative) or its text gives no element.
+        wrong magic, a length that is zero or negative) or its text gives no complete
+        element.
         A length beyond the block cuts the text at the block's end; nothing outside
         the block is read. */
     static std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);

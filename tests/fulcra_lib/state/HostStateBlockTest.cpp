@@ -1,0 +1,288 @@
+#include "StateTestSupport.h"
+
+#include <PluginProcessor.h>
+
+using namespace state_testing;
+
+namespace
+{
+    const juce::String freshProductText =
+        R"(<PluginState preset="Init" bank="Arps" PresetVersion="0" timeOn="1.0" mix="1.0" loop="0.75">)"
+        R"(<SeqPreset Version="2" Seq="" Speed="0.0" Steps="16" ArpMode="0" Name="---" Human="0"/></PluginState>)";
+
+    juce::MemoryBlock loadFixture (const char* name)
+    {
+        juce::MemoryBlock block;
+        juce::File (TARDIGO_TEST_SOURCE_DIR).getChildFile ("fulcra_lib/state/fixtures").getChildFile (name).loadFileAsData (block);
+        return block;
+    }
+
+    float valueOf (PloverAudioProcessor& processor, const juce::String& id)
+    {
+        return processor.state.findParameter (id)->getValue();
+    }
+
+    juce::uint32 readLittleEndian (const juce::MemoryBlock& block, size_t offset)
+    {
+        return juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + offset);
+    }
+}
+
+TEST (HostStateBlock, AFreshProductSavesTheExactBlock)
+{
+    auto processor = std::make_unique<PloverAudioProcessor>();
+    const auto block = saveState (*processor);
+
+    ASSERT_EQ (block.getSize(), 202u);
+    EXPECT_EQ (freshProductText.getNumBytesAsUTF8(), 193u);
+    EXPECT_EQ (readLittleEndian (block, 0), 0x21324356u);
+    EXPECT_EQ (std::memcmp (block.getData(), "VC2!", 4), 0);
+    EXPECT_EQ (readLittleEndian (block, 4), 193u);
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, 193), freshProductText);
+    EXPECT_EQ (static_cast<const char*> (block.getData())[201], 0);
+}
+
+TEST (HostStateBlock, AStoredProjectStillLoadsAndSavesByteForByte)
+{
+    const auto stored = loadFixture ("tardigo-1.0.3-state.bin");
+    ASSERT_GT (stored.getSize(), 9u);
+
+    auto processor = std::make_unique<PloverAudioProcessor>();
+    restoreState (*processor, stored);
+
+    EXPECT_FLOAT_EQ (valueOf (*processor, TIME_ON), 0.0f);
+    EXPECT_FLOAT_EQ (valueOf (*processor, MIX), 0.7f);
+    EXPECT_FLOAT_EQ (valueOf (*processor, LOOP), 0.25f);
+    EXPECT_EQ (processor->uiWidth, 1000);
+    EXPECT_EQ (processor->uiHeight, 700);
+
+    EXPECT_EQ (saveState (*processor), stored);
+}
+
+TEST (HostStateBlock, RestoringARestoredStateSavesTheSameBytes)
+{
+    auto first = std::make_unique<PloverAudioProcessor>();
+    first->state.findParameter (MIX)->setValue (0.3f);
+    first->state.findParameter (LOOP)->setValue (0.5f);
+    first->state.presetName = "Slow <&> \"tape\"";
+    first->uiWidth = 1100;
+    first->uiHeight = 764;
+    const auto saved = saveState (*first);
+
+    auto second = std::make_unique<PloverAudioProcessor>();
+    restoreState (*second, saved);
+
+    EXPECT_FLOAT_EQ (valueOf (*second, MIX), 0.3f);
+    EXPECT_FLOAT_EQ (valueOf (*second, LOOP), 0.5f);
+    EXPECT_EQ (second->state.presetName, "Slow <&> \"tape\"");
+    EXPECT_EQ (saveState (*second), saved);
+}
+
+TEST (HostStateBlock, EachSaveCarriesTheCurrentEditorSizeOnce)
+{
+    TestProcessor processor;
+    EXPECT_FALSE (blockText (saveState (processor)).contains ("UIWidth"));
+
+    processor.uiWidth = 1252;
+    processor.uiHeight = 870;
+    EXPECT_TRUE (blockText (saveState (processor)).contains (R"(UIWidth="1252" UIHeight="870")"));
+
+    processor.uiWidth = 900;
+    processor.uiHeight = 600;
+    saveState (processor);
+    const auto text = blockText (saveState (processor));
+
+    EXPECT_TRUE (text.contains (R"(UIWidth="900" UIHeight="600")"));
+    EXPECT_EQ (processor.state.stringParameters.size(), 2);
+}
+
+TEST (HostStateBlock, AFreshProcessorTakesTheStoredEditorSize)
+{
+    TestProcessor saver;
+    saver.uiWidth = 1252;
+    saver.uiHeight = 870;
+    const auto sized = saveState (saver);
+
+    TestProcessor fresh;
+    restoreState (fresh, sized);
+    EXPECT_EQ (fresh.uiWidth, 1252);
+    EXPECT_EQ (fresh.uiHeight, 870);
+    EXPECT_TRUE (blockText (saveState (fresh)).contains (R"(UIWidth="1252" UIHeight="870")"));
+
+    // A state without a size gives none, also after a sized one.
+    TestProcessor unsized;
+    restoreState (fresh, saveState (unsized));
+    EXPECT_EQ (fresh.uiWidth, 0);
+    EXPECT_EQ (fresh.uiHeight, 0);
+    restoreState (fresh, saveState (fresh));
+    EXPECT_EQ (fresh.uiWidth, 0);
+}
+
+TEST (HostStateBlock, ReadsTheEditorSizeLeniently)
+{
+    const std::pair<const char*, int> cases[] = { { "12abc", 12 }, { "", 0 }, { " -5", -5 } };
+
+    for (const auto& [stored, expected] : cases)
+    {
+        TestProcessor processor;
+        restoreState (processor, makeBlock (juce::String ("<PluginState UIWidth=\"") + stored + "\" UIHeight=\"7\"/>"));
+        EXPECT_EQ (processor.uiWidth, expected) << stored;
+        EXPECT_EQ (processor.uiHeight, 7);
+    }
+}
+
+TEST (HostStateBlock, StoredParameterValuesAreLimitedToTheirRange)
+{
+    struct Case { const char* stored; float expected; };
+    const Case cases[] = { { "1e9", 1.0f }, { "-4", 0.0f }, { "1.5", 1.0f }, { "nan", 0.25f },
+                           { "inf", 0.25f }, { "-inf", 0.25f }, { "1e999", 0.25f }, { "0.5", 0.5f } };
+
+    for (const auto& c : cases)
+    {
+        TestProcessor processor;
+        auto* mix = processor.addParameter ("mix", 0.25f);
+        mix->setValue (0.75f);
+        restoreState (processor, makeBlock (juce::String ("<PluginState PresetVersion=\"1\" mix=\"") + c.stored + "\"/>"));
+        EXPECT_FLOAT_EQ (mix->getValue(), c.expected) << c.stored;
+    }
+}
+
+TEST (HostStateBlock, TheHookResultIsLimitedToo)
+{
+    TestProcessor processor;
+    auto* mix = processor.addParameter ("mix", 0.25f);
+    processor.hookFactor = 100.0f;
+    restoreState (processor, makeBlock (R"(<PluginState mix="0.5"/>)"));
+
+    EXPECT_EQ (processor.hookCalls, juce::StringArray ({ "mix=0.5" }));
+    EXPECT_FLOAT_EQ (mix->getValue(), 1.0f);
+}
+
+TEST (HostStateBlock, RejectedBlocksChangeNothing)
+{
+    const juce::String text = R"(<PluginState preset="Other" mix="0.1"/>)";
+    auto truncatedHeader = makeBlock (text);
+    truncatedHeader.setSize (8);
+
+    const juce::MemoryBlock rejected[] = {
+        truncatedHeader,
+        makeBlock (text, std::nullopt, 0x21324357),
+        makeBlock (text, 0),
+        makeBlock (text, (juce::int32) 0x80000000),
+        makeBlock (text, -1),
+        makeBlock ("<PluginState preset=\"Other\""),
+        makeBlock ("<PluginState preset=\"Other\" mix="),
+        makeBlock ("<PluginState preset=\"Other\"><SeqPreset Version=\"2\"/></PluginSta"),
+        makeBlock ("not xml at all"),
+        makeBlock ("<OtherState preset=\"Other\" mix=\"0.1\"/>"),
+        makeBlock (juce::String ("\0<PluginState preset=\"Other\"/>", 30)),
+    };
+
+    for (const auto& block : rejected)
+    {
+        TestProcessor processor;
+        auto* mix = processor.addParameter ("mix", 0.5f);
+        processor.uiWidth = 640;
+        restoreState (processor, block);
+
+        EXPECT_EQ (processor.state.presetName, "Init");
+        EXPECT_FLOAT_EQ (mix->getValue(), 0.5f);
+        EXPECT_TRUE (processor.events.isEmpty());
+        EXPECT_EQ (processor.uiWidth, 640);
+    }
+
+    TestProcessor processor;
+    processor.setStateInformation (nullptr, 100);
+    EXPECT_TRUE (processor.events.isEmpty());
+}
+
+TEST (HostStateBlock, ALengthBeyondTheBlockIsCutAtItsEnd)
+{
+    const juce::String text = R"(<PluginState preset="Cut"/>)";
+    auto block = makeBlock (text, 0x7fffffff);
+    block.setSize (block.getSize() - 1); // no terminating zero: the text runs to the very end
+
+    TestProcessor processor;
+    restoreState (processor, block);
+    EXPECT_EQ (processor.state.presetName, "Cut");
+}
+
+TEST (HostStateBlock, AShortLengthHandsOnlyThatMuchTextToTheParser)
+{
+    const juce::String text = R"(<PluginState preset="Short"/><ignored text after the length)";
+    TestProcessor processor;
+    restoreState (processor, makeBlock (text, (juce::int32) juce::String (R"(<PluginState preset="Short"/>)").length()));
+    EXPECT_EQ (processor.state.presetName, "Short");
+
+    TestProcessor cutInside;
+    restoreState (cutInside, makeBlock (text, 20));
+    EXPECT_EQ (cutInside.state.presetName, "Init");
+}
+
+TEST (HostStateBlock, HostileTextsAreRefusedBeforeParsing)
+{
+    juce::String deep;
+
+    for (int i = 0; i < 100000; ++i)
+        deep << "<a>";
+
+    const juce::String refused[] = {
+        "<PluginState preset=\"X\">" + deep + "</PluginState>",
+        R"(<!DOCTYPE x [<!ENTITY a "&a;">]><PluginState preset="X">&a;</PluginState>)",
+        R"(<PluginState preset="X">&<a><a><a>;</PluginState>)",
+        R"(<PluginState preset="X"><b x="&#x1234)",
+    };
+
+    for (const auto& text : refused)
+    {
+        TestProcessor processor;
+        restoreState (processor, makeBlock (text));
+        EXPECT_EQ (processor.state.presetName, "Init");
+    }
+
+    // Deep nesting that the parser would stop early is harmless and still reads.
+    TestProcessor processor;
+    restoreState (processor, makeBlock ("<PluginState preset=\"Y\"><b/>" + juce::String::repeatedString ("<c/>", 1000) + "</PluginState>"));
+    EXPECT_EQ (processor.state.presetName, "Y");
+}
+
+TEST (HostStateBlock, InvalidUtf8IsReadAsReplacementCharacters)
+{
+    juce::MemoryOutputStream text;
+    text << "<PluginState preset=\"Caf";
+    text.writeByte ((char) 0xe9); // a Latin-1 e acute
+    text << "\"/>";
+
+    juce::MemoryOutputStream block;
+    block.writeInt ((int) fulcra::HostStateBlock::magic);
+    block.writeInt ((int) text.getDataSize());
+    block.write (text.getData(), text.getDataSize());
+    block.writeByte (0);
+
+    TestProcessor processor;
+    processor.setStateInformation (block.getData(), (int) block.getDataSize());
+    EXPECT_EQ (processor.state.presetName, juce::String::fromUTF8 ("Caf\xef\xbf\xbd"));
+}
+
+TEST (HostStateBlock, TheRestoreHoldsTheCallbackLockAndSuspendsProcessing)
+{
+    TestProcessor processor;
+    auto* mix = processor.addParameter ("mix");
+    bool lockedInCallback = false;
+
+    processor.state.bindToFunction ("mix", [&] (float)
+    {
+        // Another thread cannot take the lock while the restore holds it.
+        std::atomic<bool> taken { true };
+        std::thread other ([&] { taken = processor.getCallbackLock().tryEnter(); if (taken) processor.getCallbackLock().exit(); });
+        other.join();
+        lockedInCallback = ! taken;
+    });
+
+    restoreState (processor, makeBlock (R"(<PluginState mix="0.5"/>)"));
+
+    EXPECT_TRUE (lockedInCallback);
+    EXPECT_FLOAT_EQ (mix->getValue(), 0.5f);
+    EXPECT_TRUE (processor.suspendedAtPresetLoaded);
+    EXPECT_FALSE (processor.isSuspended());
+}
