@@ -5,6 +5,8 @@
 #include "LinearRamp.h"
 #include "ParameterIDs.h"
 
+#include <optional>
+
 /** The loop effect: records the stereo input 2x upsampled from every
     tempo-synchronised boundary and plays it back one recorded sample per output
     sample, so each loop is heard at half speed. */
@@ -73,9 +75,46 @@ public:
     std::unique_ptr<RecordBuffer> recordBufferRight;
 
 private:
+    /** Where the block starts on the host's time line and how long a loop cycle is. */
+    struct LoopTiming
+    {
+        juce::int64 startPosition;
+        juce::int64 period;
+    };
+
+    /** The oversampler's output for one chunk: twice the chunk's length per channel. */
+    struct UpsampledBlock
+    {
+        const float* left;
+        const float* right;
+        int numSamples;
+    };
+
     void addParameters();
     void bindParameterCallbacks();
     void reportLatency();
+
+    std::optional<LoopTiming> readLoopTiming (int numSamples) const;
+    std::optional<juce::int64> loopPeriodFor (double bpm, int timeSigDenominator) const;
+    void processChunk (float* left, float* right, int numSamples, LoopTiming timing);
+    UpsampledBlock upsampleInput (const float* left, const float* right, int numSamples);
+    void recordFromCurrentPosition (const UpsampledBlock& block) noexcept;
+    void playLoop (const UpsampledBlock& block, int numSamples, LoopTiming timing) noexcept;
+    void playCycleStarts (const UpsampledBlock& block, int firstSample, int numBoundaries,
+                          juce::int64 period, bool& blockAlreadyRecorded) noexcept;
+    void playRecording (int firstSample, juce::int64 firstPosition, int numSamples, juce::int64 period) noexcept;
+    void crossfadeOneSample (int sampleIndex, juce::int64 position, juce::int64 period) noexcept;
+    void blendDryAndWet (float* left, float* right, int numSamples) noexcept;
+
+    static void appendToRecording (RecordBuffer& recording, const float* samples, int numSamples) noexcept;
+    static bool containsBoundary (juce::int64 startPosition, juce::int64 startPhase, int numSamples, juce::int64 period) noexcept;
+
+    // The rate prepareToPlay was given; periods are counted in its samples, as the ramps are.
+    double preparedSampleRate = 0.0;
+
+    // Where the running crossfade ends; fixed when the cycle starts, so a longer
+    // period arriving mid-fade cannot stretch it and push the gain past 1.
+    juce::int64 crossfadeEndIndex = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PloverAudioProcessor)
 };

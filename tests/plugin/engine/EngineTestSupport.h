@@ -1,0 +1,103 @@
+#pragma once
+
+#include <PluginProcessor.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace engine_testing
+{
+
+/** A transport the test drives by hand. */
+class TestPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! available)
+            return {};
+
+        return info;
+    }
+
+    void play (double bpm, int denominator, juce::int64 timeInSamples)
+    {
+        info.setIsPlaying (true);
+        info.setBpm (bpm);
+        info.setTimeSignature (TimeSignature { 4, denominator });
+        info.setTimeInSamples (timeInSamples);
+    }
+
+    void advance (int numSamples) { info.setTimeInSamples (*info.getTimeInSamples() + numSamples); }
+
+    /** What the reference model is told: empty when the processor should see no position. */
+    std::optional<PositionInfo> positionForModel() const
+    {
+        if (! available)
+            return std::nullopt;
+
+        return info;
+    }
+
+    bool available = true;
+    PositionInfo info;
+};
+
+inline std::unique_ptr<PloverAudioProcessor> makePreparedProcessor (double sampleRate, int blockSize = 512)
+{
+    auto processor = std::make_unique<PloverAudioProcessor>();
+    processor->prepareToPlay (sampleRate, blockSize);
+    return processor;
+}
+
+/** Sets a parameter from its ranged value, as a host would. */
+inline void setRangedParameter (PloverAudioProcessor& processor, const juce::String& paramID, float rangedValue, float maximum)
+{
+    processor.state.findParameter (paramID)->setValue (rangedValue / maximum);
+}
+
+inline void setLoopChoice (PloverAudioProcessor& processor, int choice)
+{
+    setRangedParameter (processor, LOOP, (float) choice, 4.0f);
+}
+
+/** Fills both channels with different deterministic noise. */
+inline void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+}
+
+inline void fillWithConstant (juce::AudioBuffer<float>& buffer, float value)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), value, buffer.getNumSamples());
+}
+
+inline bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+/** Index of the first sample whose bits differ, or -1 when both buffers match exactly. */
+inline int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int channel = 0; channel < juce::jmin (a.getNumChannels(), b.getNumChannels()); ++channel)
+        for (int i = 0; i < juce::jmin (a.getNumSamples(), b.getNumSamples()); ++i)
+            if (! sameBits (a.getSample (channel, i), b.getSample (channel, i)))
+                return i;
+
+    return -1;
+}
+
+inline void processBlock (PloverAudioProcessor& processor, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+}
+
+} // namespace engine_testing
