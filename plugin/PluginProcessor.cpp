@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "PluginEditor.h"
+
 namespace
 {
     constexpr double mixRampSeconds = 0.04;
@@ -396,7 +398,7 @@ void PloverAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* PloverAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PloverAudioProcessorEditor (*this);
 }
 
 //==============================================================================
