@@ -10,6 +10,18 @@ namespace context_menu_detail
     constexpr int lastSourceWithRows = 17;
     constexpr int firstSharedRow = 36;
     constexpr int lastSharedRow = 47;
+
+    // PopupMenu::addSubMenu greys out an empty sub-menu whatever it is told; the
+    // menu's own rule decides here, so "Add Modulation Source" stays enabled
+    // when the matrix offers no source.
+    void addSubMenuEnabledAsGiven (juce::PopupMenu& parent, const juce::String& title,
+                                   juce::PopupMenu subMenu, bool enabled)
+    {
+        juce::PopupMenu::Item item (title);
+        item.subMenu = std::make_unique<juce::PopupMenu> (std::move (subMenu));
+        item.isEnabled = enabled;
+        parent.addItem (std::move (item));
+    }
 }
 
 ParameterContextMenu::ParameterContextMenu (TavoAudioParameter& parameterToUse)
@@ -59,14 +71,14 @@ void ParameterContextMenu::addModulationSection()
     for (int source = 1; source < numSources; ++source)
         addMenu.addItem (firstAddId + source - 1, matrix->sourceNames[source], true, false);
 
-    menu.addSubMenu ("Add Modulation Source", addMenu, true);
+    context_menu_detail::addSubMenuEnabledAsGiven (menu, "Add Modulation Source", std::move (addMenu), true);
 
     juce::PopupMenu removeMenu;
 
     for (int k = 0; k < numTargeting; ++k)
         removeMenu.addItem (firstRemoveId + k, targetingRows[k]->sourceName, true, false);
 
-    menu.addSubMenu ("Remove Modulation Source", removeMenu, numTargeting > 0);
+    context_menu_detail::addSubMenuEnabledAsGiven (menu, "Remove Modulation Source", std::move (removeMenu), numTargeting > 0);
     menu.addItem (removeAllId, "Remove All Modulation Sources", numTargeting > 0, false);
 }
 
