@@ -16,15 +16,20 @@ public:
     /** Collects the matrix rows that target the parameter and builds the menu. */
     explicit ParameterContextMenu (TavoAudioParameter& parameterToUse);
 
+    /** The menu as built, ready to show. Message thread. */
     juce::PopupMenu& getMenu() noexcept { return menu; }
+
+    /** The matrix rows that target the parameter, in row order, as found when built. */
     const juce::Array<ModulationMatrixState::Row*>& getTargetingRows() const noexcept { return targetingRows; }
 
+    /** Ids of the first "Add Modulation Source" item, the first "Remove Modulation
+        Source" item and "Remove All Modulation Sources"; 0 without a matrix. */
     int getFirstAddId() const noexcept { return firstAddId; }
     int getFirstRemoveId() const noexcept { return firstRemoveId; }
     int getRemoveAllId() const noexcept { return removeAllId; }
 
-    /** Acts on the chosen id and returns it, or 0 when it changed nothing
-        because an added source found no free row. */
+    /** Message thread: acts on the chosen id and returns it, or 0 when it changed
+        nothing because an added source found no free row. */
     int apply (int chosenId);
 
 private:
