@@ -15,6 +15,9 @@ namespace
         {
             EditorFixture::SetUp();
 
+            if (HasFatalFailure())
+                return;
+
             for (int i = 0; i < 5; ++i)
                 writeBarButtonImages (i, 160, 61);
 

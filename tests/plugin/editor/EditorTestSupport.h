@@ -55,8 +55,9 @@ protected:
     void SetUp() override
     {
         juce::ImageCache::releaseUnusedImages();
+        // Random per process: ctest runs the cases of this binary in parallel processes.
         supportFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("tardigo_editor_test", {}, false);
+                            .getNonexistentChildFile ("tardigo_editor_test_" + juce::Uuid().toString(), {}, false);
         ASSERT_TRUE (supportFolder.createDirectory());
 
         processor = std::make_unique<PloverAudioProcessor>();
