@@ -134,6 +134,7 @@ TEST (EditorInHost, OpensInARealWindowAndClosesCleanlyTenTimesInARow)
         GTEST_SKIP() << "no display to open the editor on";
 
     silenceXErrors();
+    const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
 
     for (int round = 0; round < openCloseRounds; ++round)
     {
@@ -181,5 +182,6 @@ TEST (EditorInHost, OpensInARealWindowAndClosesCleanlyTenTimesInARow)
 
         plugin->releaseResources();
         plugin.reset();
+        EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore) << "no window outlives its editor";
     }
 }
