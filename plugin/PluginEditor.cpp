@@ -39,6 +39,13 @@ void PloverAudioProcessorEditor::applyScale (double newScale)
     content->setTransform (juce::AffineTransform::scale ((float) newScale));
 }
 
+bool PloverAudioProcessorEditor::isUsableSize (int width, int height)
+{
+    // A damaged file or project (zero, negative, non-numeric or absurdly large
+    // sizes) would leave an unusable transform or a window no host can paint.
+    return width > 0 && height > 0 && width <= largestUsableEdge && height <= largestUsableEdge;
+}
+
 void PloverAudioProcessorEditor::restoreFirstSize()
 {
     // Precedence: the size this processor remembers, then the size file, then the design size.
@@ -51,9 +58,13 @@ void PloverAudioProcessorEditor::restoreFirstSize()
         // A restored state may carry a width alone; keep the window usable.
         const auto height = processorRef.uiHeight > 0 ? processorRef.uiHeight
                                                       : juce::roundToInt (processorRef.uiWidth / getFixedAspectRatio());
-        applyScale (scaleForWidth (processorRef.uiWidth));
-        setSize (processorRef.uiWidth, height);
-        return;
+
+        if (isUsableSize (processorRef.uiWidth, height))
+        {
+            applyScale (scaleForWidth (processorRef.uiWidth));
+            setSize (processorRef.uiWidth, height);
+            return;
+        }
     }
 
     if (sizeFile == nullptr)
@@ -70,9 +81,7 @@ void PloverAudioProcessorEditor::restoreFirstSize()
     const auto width = readSize ("width", baseWidth);
     const auto height = readSize ("height", baseHeight);
 
-    // A damaged file (zero, negative or non-numeric sizes) would leave an unusable
-    // transform; the design size is the safe answer.
-    if (width <= 0 || height <= 0)
+    if (! isUsableSize (width, height))
     {
         setSize (baseWidth, baseHeight);
         return;

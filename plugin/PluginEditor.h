@@ -14,6 +14,9 @@ public:
     void resized() override;
 
 private:
+    static constexpr int largestUsableEdge = 16384;
+
+    static bool isUsableSize (int width, int height);
     void restoreFirstSize();
     void applyScale (double newScale);
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: unit and integration tests in Release
 # (under a virtual X display, since some tests open real windows), then the
-# state fuzzer and the engine tests again under AddressSanitizer and UBSan.
+# state fuzzer and the engine, state and editor tests again under AddressSanitizer and UBSan.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,7 +14,7 @@ cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARDIGO_BUI
 cmake --build "$release" --parallel "$jobs"
 
 asan="$root/build-asan"
-sanitized_tests=(test_fulcra_lib_statefuzz test_fulcra_lib_state test_plugin_engine)
+sanitized_tests=(test_fulcra_lib_statefuzz test_fulcra_lib_state test_plugin_engine test_plugin_editor)
 cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARDIGO_BUILD_TESTS=ON -DTARDIGO_SANITIZE=ON
 cmake --build "$asan" --parallel "$jobs" --target "${sanitized_tests[@]}"
 

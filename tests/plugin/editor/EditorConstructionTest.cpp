@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P (Restored, FirstSizeTest, ::testing::Values (
     FirstSizeCase { "ScaleOnly", "<GUISize scale=\"0.5\"/>", 0, 0, 1252, 870, 1.0 },
     FirstSizeCase { "MemoryBeatsFile", "<GUISize width=\"1000\" height=\"695\"/>", 800, 556, 800, 556, singlePrecisionScale (800) },
     FirstSizeCase { "MemoryWithoutFile", std::nullopt, 800, 556, 800, 556, singlePrecisionScale (800) },
+    FirstSizeCase { "MemoryWithoutHeightKeepsTheAspect", std::nullopt, 939, 0, 939, 652, 0.75 },
     FirstSizeCase { "AnyRootName", "<Other width=\"626\" height=\"435\"/>", 0, 0, 626, 435, 0.5 },
     FirstSizeCase { "LeadingDigitsCount", "<GUISize width=\" 700px\" height=\"487.9\"/>", 0, 0, 700, 487, singlePrecisionScale (700) },
     FirstSizeCase { "NamesMatchCase", "<GUISize Width=\"626\" HEIGHT=\"435\"/>", 0, 0, 1252, 870, 1.0 }),
@@ -87,7 +88,11 @@ INSTANTIATE_TEST_SUITE_P (DamagedFile, FirstSizeTest, ::testing::Values (
     FirstSizeCase { "TextHeight", "<GUISize width=\"626\" height=\"tall\"/>", 0, 0, 1252, 870, std::nullopt },
     FirstSizeCase { "UnterminatedQuote", "<GUISize width=\"626\" height=\"435", 0, 0, 1252, 870, std::nullopt },
     FirstSizeCase { "UnmatchedTags", "<GUISize width=\"626\" height=\"435\"><Inner></GUISize>", 0, 0, 1252, 870, std::nullopt },
-    FirstSizeCase { "NotXml", "626 x 435", 0, 0, 1252, 870, std::nullopt }),
+    FirstSizeCase { "NotXml", "626 x 435", 0, 0, 1252, 870, std::nullopt },
+    FirstSizeCase { "AbsurdWidth", "<GUISize width=\"100000\" height=\"435\"/>", 0, 0, 1252, 870, std::nullopt },
+    FirstSizeCase { "AbsurdHeight", "<GUISize width=\"626\" height=\"2000000000\"/>", 0, 0, 1252, 870, std::nullopt },
+    FirstSizeCase { "AbsurdMemoryFallsBackToTheFile", "<GUISize width=\"626\" height=\"435\"/>", 100000, 69500, 626, 435, 0.5 },
+    FirstSizeCase { "AbsurdMemoryWithoutFile", std::nullopt, 100000, 69500, 1252, 870, std::nullopt }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
