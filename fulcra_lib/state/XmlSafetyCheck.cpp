@@ -26,7 +26,17 @@ bool XmlSafetyCheck::isSafeToParse (const juce::String& text)
 
 bool XmlSafetyCheck::hasUnsafeConstruct (const juce::String& text)
 {
-    return text.contains ("<!DOCTYPE") || text.contains ("&<");
+    return text.contains ("<!DOCTYPE") || text.contains ("&<") || hasInstructionInsideElement (text);
+}
+
+bool XmlSafetyCheck::hasInstructionInsideElement (const juce::String& text)
+{
+    // Inside an element, an instruction followed by text sends the parser round in circles.
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p == '<' && p[1] != '?' && p[1] != '!')
+            return p.indexOf (juce::CharPointer_ASCII ("<?")) >= 0;
+
+    return false;
 }
 
 bool XmlSafetyCheck::endsInsideHexReference (const juce::String& text)

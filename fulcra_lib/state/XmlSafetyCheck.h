@@ -17,7 +17,9 @@ public:
     static constexpr int maxNestingDepth = 256;
 
     /** False for a document type declaration (its entities can expand recursively),
-        an entity reference starting with "<" (parsed as markup), a text ending inside
+        an entity reference starting with "<" (parsed as markup), a processing
+        instruction after the outer element's start (the parser can loop forever on
+        one followed by text), a text ending inside
         a hexadecimal character reference (read past the end), or nesting deeper than
         maxNestingDepth as the toolkit's parser would descend. */
     static bool isSafeToParse (const juce::String& text);
@@ -26,6 +28,7 @@ private:
     using Pointer = juce::String::CharPointerType;
 
     static bool hasUnsafeConstruct (const juce::String& text);
+    static bool hasInstructionInsideElement (const juce::String& text);
     static bool endsInsideHexReference (const juce::String& text);
     static bool nestsTooDeep (const juce::String& text);
 

@@ -231,6 +231,7 @@ TEST (HostStateBlock, HostileTextsAreRefusedBeforeParsing)
         R"(<!DOCTYPE x [<!ENTITY a "&a;">]><PluginState preset="X">&a;</PluginState>)",
         R"(<PluginState preset="X">&<a><a><a>;</PluginState>)",
         R"(<PluginState preset="X"><b x="&#x1234)",
+        R"(<PluginState preset="X"><?pi?>text</PluginState>)",
     };
 
     for (const auto& text : refused)
@@ -239,6 +240,11 @@ TEST (HostStateBlock, HostileTextsAreRefusedBeforeParsing)
         restoreState (processor, makeBlock (text));
         EXPECT_EQ (processor.state.presetName, "Init");
     }
+
+    // A declaration before the element is fine.
+    TestProcessor declared;
+    restoreState (declared, makeBlock (R"(<?xml version="1.0"?> <PluginState preset="Z"/>)"));
+    EXPECT_EQ (declared.state.presetName, "Z");
 
     // Deep nesting that the parser would stop early is harmless and still reads.
     TestProcessor processor;
