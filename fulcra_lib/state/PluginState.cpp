@@ -9,8 +9,6 @@ namespace plugin_state_detail
     constexpr int firstSequencerVersion = 1;
     constexpr int itemsPerStep = 4;
     constexpr int itemsPerFirstVersionStep = 3;
-
-    const juce::String emptySlotName { "---" };
 }
 
 PluginState::PluginState (TavoAudioProcessor& owner)

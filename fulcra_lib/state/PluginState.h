@@ -53,7 +53,8 @@ public:
         parameter's default), and stored lists are read up to the bounds below. */
     void updateStateFromXML (juce::XmlElement* element);
 
-    /** Appends a string value; a second one of the same name is a second entry. */
+    /** Construction or the saving thread: appends a string value; a second one of
+        the same name is a second entry. */
     void addStringParameter (juce::String name, juce::String value);
 
     /** First string value of exactly this name, or nullptr. */
