@@ -16,6 +16,7 @@ public:
 
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
+    using fulcra::TavoAudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
 
