@@ -43,6 +43,7 @@
 #include "state/ModulationMatrixState.h"
 #include "state/PluginState.h"
 #include "processor/TavoAudioProcessor.h"
+#include "parameters/ParameterContextMenu.h"
 #include "gui/DragComponent.h"
 #include "gui/Knob.h"
 #include "gui/ImageToggleButton.h"
