@@ -159,12 +159,12 @@ void PloverAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     untouched, as a stopped transport does. */
 std::optional<PloverAudioProcessor::LoopTiming> PloverAudioProcessor::readLoopTiming (int numSamples) const
 {
-    auto* playHead = getPlayHead();
+    auto* hostPlayHead = getPlayHead();
 
-    if (playHead == nullptr)
+    if (hostPlayHead == nullptr)
         return {};
 
-    const auto position = playHead->getPosition();
+    const auto position = hostPlayHead->getPosition();
 
     if (! position.hasValue() || ! position->getIsPlaying())
         return {};

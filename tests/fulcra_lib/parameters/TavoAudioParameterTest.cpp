@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P (Texts, ParameterText, ::testing::Values (
     TextCase { "choices 2.5 rounds down to even", makeLoopWithChoices, 0.625f, "2 Bars" },
     TextCase { "choices 1.5 rounds up to even", makeLoopWithChoices, 0.375f, "2 Bars" },
     TextCase { "choices 3.5 rounds up to even", makeLoopWithChoices, 0.875f, "8 Bars" }),
-    [] (const auto& info) { return "case" + std::to_string (info.index); });
+    [] (const auto& testInfo) { return "case" + std::to_string (testInfo.index); });
 
 TEST (ParameterTextEdges, ChoiceBeyondTheLabelsIsEmpty)
 {

@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P (Restored, FirstSizeTest, ::testing::Values (
     FirstSizeCase { "AnyRootName", "<Other width=\"626\" height=\"435\"/>", 0, 0, 626, 435, 0.5 },
     FirstSizeCase { "LeadingDigitsCount", "<GUISize width=\" 700px\" height=\"487.9\"/>", 0, 0, 700, 487, singlePrecisionScale (700) },
     FirstSizeCase { "NamesMatchCase", "<GUISize Width=\"626\" HEIGHT=\"435\"/>", 0, 0, 1252, 870, 1.0 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 // A damaged size file must not give a zero or negative scale: the editor opens at the design size.
 INSTANTIATE_TEST_SUITE_P (DamagedFile, FirstSizeTest, ::testing::Values (
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P (DamagedFile, FirstSizeTest, ::testing::Values (
     FirstSizeCase { "AbsurdHeight", "<GUISize width=\"626\" height=\"2000000000\"/>", 0, 0, 1252, 870, std::nullopt },
     FirstSizeCase { "AbsurdMemoryFallsBackToTheFile", "<GUISize width=\"626\" height=\"435\"/>", 100000, 69500, 626, 435, 0.5 },
     FirstSizeCase { "AbsurdMemoryWithoutFile", std::nullopt, 100000, 69500, 1252, 870, std::nullopt }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
 TEST_F (EditorTest, SetsTheSizeLimitsAndTheCornerHandle)

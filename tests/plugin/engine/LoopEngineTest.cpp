@@ -501,9 +501,11 @@ TEST (LoopEngineRecording, AppendNearTheEndStoresWhatFitsAndNoMore)
                 ASSERT_EQ (recording->data[(size_t) j], guard) << j;
 
             if (block == 0)
+            {
                 for (int k = 0; k < 10; ++k)
                     EXPECT_EQ (recording->data[(size_t) (usableLength - 10 + k)],
                                up.getSample (recording == rig.processor->recordBufferLeft.get() ? 0 : 1, k));
+            }
         }
     }
 }
