@@ -101,7 +101,6 @@ void PloverAudioProcessor::reportLatency()
 }
 
 //==============================================================================
-const juce::String PloverAudioProcessor::getName() const { return JucePlugin_Name; }
 
 void PloverAudioProcessor::prepareToPlay (double sampleRate, int)
 {
@@ -386,15 +385,7 @@ void PloverAudioProcessor::blendDryAndWet (float* left, float* right, int numSam
         right[i] = blend (wetRight[i], right[i], mix, onOff);
 }
 
-double PloverAudioProcessor::getTailLengthSeconds() const { return 0.0; }
-bool PloverAudioProcessor::acceptsMidi() const { return false; }
-bool PloverAudioProcessor::producesMidi() const { return false; }
 bool PloverAudioProcessor::isMidiEffect() const { return false; }
-bool PloverAudioProcessor::hasEditor() const { return true; }
-int PloverAudioProcessor::getNumPrograms() { return 1; }
-int PloverAudioProcessor::getCurrentProgram() { return 0; }
-void PloverAudioProcessor::setCurrentProgram (int) {}
-void PloverAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* PloverAudioProcessor::createEditor()
 {

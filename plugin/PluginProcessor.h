@@ -35,22 +35,14 @@ public:
     PloverAudioProcessor();
     ~PloverAudioProcessor() override;
 
-    const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
 
-    double getTailLengthSeconds() const override;
-    bool acceptsMidi() const override;
-    bool producesMidi() const override;
+    // The name, programs, MIDI and tail answers are the base's.
     bool isMidiEffect() const override;
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override;
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
-    void setCurrentProgram (int) override;
-    void changeProgramName (int, const juce::String&) override;
 
     /** Loop length in bars for each choice of "loop". */
     static double loopFactorForChoice (int choice) noexcept;
