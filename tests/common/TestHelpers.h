@@ -1,6 +1,6 @@
 #pragma once
 
-#include <fulcra_lib/fulcra_lib.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
@@ -13,5 +13,17 @@ bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs 
 
 /** Runs the message loop for a fixed time, so pending asynchronous updates are delivered. */
 void runMessageLoopFor (int milliseconds);
+
+/** True when windows can be opened; then X errors are silenced as well, for the
+    rest of the run. A bare X server without a window manager lacks atoms that
+    JUCE's window set-up names; JUCE silences the resulting protocol errors only
+    in standalone apps, and Xlib's default handler would end the test binary. */
+bool hasDisplay();
+
+/** A mouse event from the main mouse source, as the toolkit would deliver it to
+    `component` (or to a mouse listener of it). */
+juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<float> position,
+                                 juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
+                                 juce::Point<float> mouseDownPosition = {}, int numberOfClicks = 1);
 
 } // namespace testing_helpers

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <fulcra_lib/fulcra_lib.h>
+#include <juce_events/juce_events.h>
 
 namespace
 {
-    // One message manager for the whole binary: parameters, timers and
-    // components all need it, and it must live on the main thread.
+    // One message manager for the whole binary: parameters, timers, components,
+    // hosting and font loading all need it, and it must live on the main thread.
     class JuceEnvironment : public ::testing::Environment
     {
     public:

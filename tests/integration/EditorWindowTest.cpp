@@ -1,4 +1,5 @@
 #include "HostFixture.h"
+#include "TestHelpers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,7 +32,6 @@ namespace
             openDisplay = reinterpret_cast<decltype (openDisplay)> (dlsym (library, "XOpenDisplay"));
             closeDisplay = reinterpret_cast<decltype (closeDisplay)> (dlsym (library, "XCloseDisplay"));
             getImage = reinterpret_cast<decltype (getImage)> (dlsym (library, "XGetImage"));
-            setErrorHandler = reinterpret_cast<decltype (setErrorHandler)> (dlsym (library, "XSetErrorHandler"));
         }
 
         ~X11Functions()
@@ -40,24 +40,13 @@ namespace
                 dlclose (library);
         }
 
-        bool isComplete() const { return openDisplay && closeDisplay && getImage && setErrorHandler; }
+        bool isComplete() const { return openDisplay && closeDisplay && getImage; }
 
         void* library = nullptr;
         Display* (*openDisplay) (const char*) = nullptr;
         int (*closeDisplay) (Display*) = nullptr;
         XImage* (*getImage) (Display*, Drawable, int, int, unsigned int, unsigned int, unsigned long, int) = nullptr;
-        XErrorHandler (*setErrorHandler) (XErrorHandler) = nullptr;
     };
-
-    /** A bare X server without a window manager lacks atoms that JUCE's window set-up
-        names; JUCE silences the resulting protocol errors only in standalone apps. */
-    void silenceXErrors()
-    {
-        X11Functions x11;
-
-        if (x11.setErrorHandler != nullptr)
-            x11.setErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-    }
 
     /** What the X server shows of a window, child windows included: the hosted
         editor draws into a window of its own inside the host's. */
@@ -92,8 +81,6 @@ namespace
         return result;
     }
    #else
-    void silenceXErrors() {}
-
     juce::Image grabWindow (juce::ComponentPeer&, int, int) { return {}; }
    #endif
 
@@ -123,17 +110,16 @@ namespace
         juce::AudioProcessorEditor& editor;
     };
 
-    bool hasDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
-
     juce::File screenshotFile() { return juce::File (TARDIGO_INTEGRATION_OUTPUT_DIR).getChildFile ("editor-window.png"); }
 }
 
 TEST (EditorInHost, OpensInARealWindowAndClosesCleanlyTenTimesInARow)
 {
-    if (! hasDisplay())
+    // Also silences X errors: neither this app nor the hosted plug-in is a JUCE
+    // standalone app, so Xlib's default handler would otherwise end the run.
+    if (! testing_helpers::hasDisplay())
         GTEST_SKIP() << "no display to open the editor on";
 
-    silenceXErrors();
     const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
 
     for (int round = 0; round < openCloseRounds; ++round)
@@ -149,7 +135,6 @@ TEST (EditorInHost, OpensInARealWindowAndClosesCleanlyTenTimesInARow)
 
         {
             EditorHolder window (*editor);
-            silenceXErrors();
             pumpMessages (round == 0 ? 800 : 100);
 
             ASSERT_NE (window.getPeer(), nullptr);

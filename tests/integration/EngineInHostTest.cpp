@@ -14,13 +14,6 @@ constexpr int blockSize = 512;
 constexpr int period = 48000;
 constexpr int numBlocks = period / blockSize + 1;
 
-void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
-}
-
 /** The same 2x upsampler the engine records through, fed the same blocks. */
 class Upsampler
 {
@@ -121,20 +114,7 @@ TEST (EngineInHost, StoppedTransportLeavesTheAudioUntouched)
     playHead.setStopped();
     plugin->setPlayHead (&playHead);
 
-    juce::Random random (7);
-    juce::MidiBuffer midi;
-
-    for (int block = 0; block < 4; ++block)
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        fillWithNoise (buffer, random);
-        const juce::AudioBuffer<float> input (buffer);
-        plugin->processBlock (buffer, midi);
-
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < blockSize; ++i)
-                ASSERT_EQ (buffer.getSample (channel, i), input.getSample (channel, i)) << block << ", " << i;
-    }
+    EXPECT_TRUE (passesNoiseThroughUnchanged (*plugin, blockSize, 4, 7));
 
     plugin->setPlayHead (nullptr);
 }

@@ -3,37 +3,16 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include "TestPlayHead.h"
+#include "TestSignals.h"
+
 #include <optional>
 
 namespace host_testing
 {
 
-/** A transport the test controls, as a DAW's play head would report it. */
-class TestPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (! available)
-            return {};
-
-        return info;
-    }
-
-    void setPlaying (double bpm, int numerator, int denominator, juce::int64 timeInSamples)
-    {
-        info.setIsPlaying (true);
-        info.setBpm (bpm);
-        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { numerator, denominator });
-        info.setTimeInSamples (timeInSamples);
-    }
-
-    void setStopped() { info.setIsPlaying (false); }
-    void advance (int numSamples) { info.setTimeInSamples (*info.getTimeInSamples() + numSamples); }
-
-    bool available = true;
-    PositionInfo info;
-};
+using testing_helpers::TestPlayHead;
+using testing_helpers::fillWithNoise;
 
 /** Finds the bundle's plug-in description; fails the test when it cannot be scanned. */
 inline std::optional<juce::PluginDescription> describeBundle()
@@ -76,6 +55,32 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate 
 inline void pumpMessages (int milliseconds = 50)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+/** Feeds blocks of stereo noise through the plug-in; succeeds when each comes
+    out exactly as it went in, or names the first sample that changed. */
+inline ::testing::AssertionResult passesNoiseThroughUnchanged (juce::AudioPluginInstance& plugin, int blockSize,
+                                                               int numBlocks, juce::int64 seed)
+{
+    juce::Random random (seed);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        fillWithNoise (buffer, random);
+        const juce::AudioBuffer<float> input (buffer);
+        plugin.processBlock (buffer, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                if (buffer.getSample (channel, i) != input.getSample (channel, i))
+                    return ::testing::AssertionFailure() << "block " << block << " channel " << channel << " sample " << i
+                                                         << ": " << buffer.getSample (channel, i)
+                                                         << " instead of " << input.getSample (channel, i);
+    }
+
+    return ::testing::AssertionSuccess();
 }
 
 inline juce::AudioProcessorParameter* findParameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)

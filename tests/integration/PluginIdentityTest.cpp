@@ -74,24 +74,7 @@ TEST (PluginInHost, PassesAudioThroughUnchangedWhileTheTransportIsStopped)
     playHead.setStopped();
     plugin->setPlayHead (&playHead);
 
-    juce::Random random (42);
-    juce::MidiBuffer midi;
-
-    for (int block = 0; block < 8; ++block)
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
-
-        juce::AudioBuffer<float> input (buffer);
-        plugin->processBlock (buffer, midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << "block " << block << " ch " << ch << " i " << i;
-    }
+    EXPECT_TRUE (passesNoiseThroughUnchanged (*plugin, blockSize, 8, 42));
 
     plugin->setPlayHead (nullptr);
     plugin->releaseResources();

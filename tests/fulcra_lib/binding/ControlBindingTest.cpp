@@ -1,6 +1,10 @@
-#include "../gui/GuiTestSupport.h"
+#include <gtest/gtest.h>
+#include <fulcra_lib/fulcra_lib.h>
 
-using gui_test_support::makeMouseEvent;
+#include "TestHelpers.h"
+#include "TestProcessor.h"
+
+using testing_helpers::makeMouseEvent;
 
 namespace
 {
@@ -61,10 +65,31 @@ namespace
 
         static void drainMessages() { testing_helpers::runMessageLoopFor (20); }
 
-        gui_test_support::TestProcessor processor;
+        testing_helpers::TestProcessor processor;
         fulcra::TavoAudioParameter* parameter = nullptr;
         HostObserver host;
         CountingListener listener;
+    };
+
+    /** The value bubble opens a window of its own, so these need a display. */
+    class ValueBubbleTest : public ControlBindingTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ControlBindingTest::SetUp();
+
+            if (! testing_helpers::hasDisplay())
+                GTEST_SKIP() << "the value bubble needs a display";
+        }
+
+        /** Binds the parameter to the slider and moves the mouse over its centre. */
+        void bindAndHover (juce::Slider& slider)
+        {
+            slider.setBounds (0, 0, 100, 100);
+            parameter->bind (&slider);
+            parameter->mouseEnter (makeMouseEvent (slider, { 50.0f, 50.0f }));
+        }
     };
 }
 
@@ -269,17 +294,12 @@ TEST (PopupDisplayComponent, SizesItselfToItsText)
     slider.setLookAndFeel (nullptr);
 }
 
-TEST_F (ControlBindingTest, HoveringABoundSliderShowsOneBubbleUntilTheMouseLeaves)
+TEST_F (ValueBubbleTest, HoveringABoundSliderShowsOneBubbleUntilTheMouseLeaves)
 {
-    if (! gui_test_support::hasDisplay())
-        GTEST_SKIP() << "the value bubble needs a display";
-
     juce::Slider slider;
     ScopedUnbind unbind (*parameter);
-    slider.setBounds (0, 0, 100, 100);
-    parameter->bind (&slider);
+    bindAndHover (slider);
 
-    parameter->mouseEnter (makeMouseEvent (slider, { 50.0f, 50.0f }));
     auto* first = parameter->popupDisplay.get();
     ASSERT_NE (first, nullptr);
     EXPECT_TRUE (first->isOnDesktop());
@@ -295,16 +315,11 @@ TEST_F (ControlBindingTest, HoveringABoundSliderShowsOneBubbleUntilTheMouseLeave
     EXPECT_EQ (parameter->popupDisplay, nullptr);
 }
 
-TEST_F (ControlBindingTest, UnbindingRemovesAShownBubbleBeforeItsSliderGoes)
+TEST_F (ValueBubbleTest, UnbindingRemovesAShownBubbleBeforeItsSliderGoes)
 {
-    if (! gui_test_support::hasDisplay())
-        GTEST_SKIP() << "the value bubble needs a display";
-
     auto slider = std::make_unique<juce::Slider>();
     ScopedUnbind unbind (*parameter);
-    slider->setBounds (0, 0, 100, 100);
-    parameter->bind (slider.get());
-    parameter->mouseEnter (makeMouseEvent (*slider, { 50.0f, 50.0f }));
+    bindAndHover (*slider);
     ASSERT_NE (parameter->popupDisplay, nullptr);
 
     parameter->unbindControls();
@@ -314,16 +329,11 @@ TEST_F (ControlBindingTest, UnbindingRemovesAShownBubbleBeforeItsSliderGoes)
     drainMessages();
 }
 
-TEST_F (ControlBindingTest, MovingASliderUpdatesTheBubbleText)
+TEST_F (ValueBubbleTest, MovingASliderUpdatesTheBubbleText)
 {
-    if (! gui_test_support::hasDisplay())
-        GTEST_SKIP() << "the value bubble needs a display";
-
     juce::Slider slider;
     ScopedUnbind unbind (*parameter);
-    slider.setBounds (0, 0, 100, 100);
-    parameter->bind (&slider);
-    parameter->mouseEnter (makeMouseEvent (slider, { 50.0f, 50.0f }));
+    bindAndHover (slider);
 
     slider.setValue (1.0, juce::sendNotificationSync);
 

@@ -4,36 +4,24 @@
 #include <fulcra_lib/fulcra_lib.h>
 
 #include "TestHelpers.h"
+#include "TestProcessor.h"
 
 #include <string>
 #include <vector>
 
-#if JUCE_LINUX
- #include <dlfcn.h>
-#endif
-
 namespace context_menu_test_support
 {
 
-/** The smallest concrete processor on the library's base, with one parameter. */
-class MenuTestProcessor : public fulcra::TavoAudioProcessor
+/** The test processor with one parameter, "cutoff". */
+class MenuTestProcessor : public testing_helpers::TestProcessor
 {
 public:
     MenuTestProcessor()
-        : fulcra::TavoAudioProcessor (BusesProperties()
-                                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
         state.addAudioParameter (new fulcra::TavoAudioParameter ("cutoff", "Cutoff", 0.5f, 1.0f, 0.0f));
     }
 
     fulcra::TavoAudioParameter& cutoff() { return *state.parameters.getFirst(); }
-
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
 };
 
 /** One line per entry, sub-menus indented under their title:
@@ -78,39 +66,13 @@ inline std::vector<std::string> describe (const juce::PopupMenu& menu, const std
 /** A mouse event from the main mouse source on `component`, as a mouse listener gets it. */
 inline juce::MouseEvent makeMouseEvent (juce::Component& component, juce::ModifierKeys mods, int numberOfClicks = 1)
 {
-    const auto now = juce::Time::getCurrentTime();
     const juce::Point<float> position (5.0f, 5.0f);
-
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &component, &component, now,
-                             position, now, numberOfClicks, false);
+    return testing_helpers::makeMouseEvent (component, position, mods, position, numberOfClicks);
 }
 
 const juce::ModifierKeys rightClick { juce::ModifierKeys::rightButtonModifier };
 const juce::ModifierKeys ctrlLeftClick { juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::leftButtonModifier };
 const juce::ModifierKeys leftClick { juce::ModifierKeys::leftButtonModifier };
-
-/** True when windows (and so real menus) can be opened. A bare X server without a
-    window manager lacks atoms that JUCE's window set-up names; JUCE silences the
-    resulting protocol errors only in standalone apps, so the test does it too. */
-inline bool hasDisplay()
-{
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        return false;
-
-   #if JUCE_LINUX
-    using ErrorHandler = int (*) (void*, void*);
-    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-        if (auto* setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-            setHandler ([] (void*, void*) { return 0; });
-   #endif
-
-    return true;
-}
 
 /** Set on a clicked control, it sees every menu that the control's parameter
     opens (the menu takes the control's look-and-feel) and acts on it as soon as

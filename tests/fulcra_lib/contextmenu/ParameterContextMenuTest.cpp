@@ -335,24 +335,45 @@ namespace
     protected:
         void SetUp() override
         {
-            if (! hasDisplay())
+            if (! testing_helpers::hasDisplay())
                 GTEST_SKIP() << "no display: a real menu cannot open";
         }
     };
+
+    /** "cutoff" bound to a slider that drives its menus, with a listener on the parameter. */
+    class BoundSliderMenuTest : public ShownMenuTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ShownMenuTest::SetUp();
+
+            if (IsSkipped())
+                return;
+
+            parameter.listeners.add (&observer);
+            slider.setLookAndFeel (&lookAndFeel);
+            processor.state.bind ("cutoff", &slider);
+        }
+
+        void TearDown() override
+        {
+            parameter.listeners.removeAllInstancesOf (&observer);
+            parameter.unbindControls();
+            slider.setLookAndFeel (nullptr);
+        }
+
+        MenuTestProcessor processor;
+        fulcra::TavoAudioParameter& parameter = processor.cutoff();
+        MenuResultObserver observer;
+        MenuDrivingLookAndFeel lookAndFeel;
+        juce::Slider slider;
+    };
 }
 
-TEST_F (ShownMenuTest, ChoosingMidiLearnReachesTheStateAndEveryListener)
+TEST_F (BoundSliderMenuTest, ChoosingMidiLearnReachesTheStateAndEveryListener)
 {
-    MenuTestProcessor processor;
-    auto& parameter = processor.cutoff();
-    MenuResultObserver observer;
-    parameter.listeners.add (&observer);
-
-    MenuDrivingLookAndFeel lookAndFeel;
     lookAndFeel.keysToPress = { juce::KeyPress (juce::KeyPress::downKey), juce::KeyPress (juce::KeyPress::returnKey) };
-    juce::Slider slider;
-    slider.setLookAndFeel (&lookAndFeel);
-    processor.state.bind ("cutoff", &slider);
 
     {
         ScopedMenuTimeout timeout;
@@ -365,24 +386,10 @@ TEST_F (ShownMenuTest, ChoosingMidiLearnReachesTheStateAndEveryListener)
     EXPECT_TRUE (processor.state.midiLearnRequested);
     EXPECT_FALSE (processor.state.midiUnlearnRequested);
     EXPECT_EQ (processor.state.midiLearnParameter, &parameter);
-
-    parameter.listeners.removeAllInstancesOf (&observer);
-    parameter.unbindControls();
-    slider.setLookAndFeel (nullptr);
 }
 
-TEST_F (ShownMenuTest, DismissingTellsNoListenerButClosesTheValueBubble)
+TEST_F (BoundSliderMenuTest, DismissingTellsNoListenerButClosesTheValueBubble)
 {
-    MenuTestProcessor processor;
-    auto& parameter = processor.cutoff();
-    MenuResultObserver observer;
-    parameter.listeners.add (&observer);
-
-    MenuDrivingLookAndFeel lookAndFeel;
-    juce::Slider slider;
-    slider.setLookAndFeel (&lookAndFeel);
-    processor.state.bind ("cutoff", &slider);
-
     parameter.mouseEnter (makeMouseEvent (slider, {}));
     ASSERT_NE (parameter.popupDisplay, nullptr);
 
@@ -396,10 +403,6 @@ TEST_F (ShownMenuTest, DismissingTellsNoListenerButClosesTheValueBubble)
     EXPECT_TRUE (observer.results.isEmpty());
     EXPECT_FALSE (processor.state.midiLearnRequested);
     EXPECT_EQ (parameter.popupDisplay, nullptr);
-
-    parameter.listeners.removeAllInstancesOf (&observer);
-    parameter.unbindControls();
-    slider.setLookAndFeel (nullptr);
 }
 
 TEST_F (ShownMenuTest, APopupClickOpensTheMenuOfTimeOnAndLoopButNeverOfMix)

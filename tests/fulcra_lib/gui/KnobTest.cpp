@@ -1,6 +1,6 @@
 #include "GuiTestSupport.h"
 
-using gui_test_support::makeMouseEvent;
+using testing_helpers::makeMouseEvent;
 using gui_test_support::paintToImage;
 
 namespace

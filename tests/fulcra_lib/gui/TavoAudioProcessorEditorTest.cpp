@@ -1,6 +1,6 @@
 #include "GuiTestSupport.h"
 
-using gui_test_support::makeMouseEvent;
+using testing_helpers::makeMouseEvent;
 
 namespace
 {
@@ -58,7 +58,7 @@ namespace
         }
 
         gui_test_support::ScopedTempFolder temp;
-        gui_test_support::TestProcessor processor;
+        testing_helpers::TestProcessor processor;
         std::unique_ptr<ProductLikeEditor> editor;
     };
 }
@@ -202,7 +202,7 @@ TEST_F (EditorBaseTest, RewritingReplacesThePreviousFileWithoutTemporaries)
 
 TEST (EditorBaseDefaults, BaseConstructorValues)
 {
-    gui_test_support::TestProcessor processor;
+    testing_helpers::TestProcessor processor;
     fulcra::TavoAudioProcessorEditor editor (processor);
 
     EXPECT_FALSE (editor.sizeFileStoresScale);

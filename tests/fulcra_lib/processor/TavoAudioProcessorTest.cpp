@@ -1,22 +1,12 @@
 #include <gtest/gtest.h>
 #include <fulcra_lib/fulcra_lib.h>
 
+#include "TestProcessor.h"
+
+using testing_helpers::TestProcessor;
+
 namespace
 {
-    // The smallest product: the base needs only the audio work and an editor.
-    class BareProcessor : public fulcra::TavoAudioProcessor
-    {
-    public:
-        BareProcessor()
-            : fulcra::TavoAudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo())
-                                                           .withOutput ("Output", juce::AudioChannelSet::stereo())) {}
-
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    };
-
     fulcra::TavoAudioParameter* makeParameter (const char* id, float defaultValue = 0.0f, float maximum = 1.0f)
     {
         return new fulcra::TavoAudioParameter (id, id, defaultValue, maximum, 0.0f);
@@ -25,7 +15,7 @@ namespace
 
 TEST (ProcessorBase, AnswersTheHostsFixedQueries)
 {
-    BareProcessor processor;
+    TestProcessor processor;
 
     EXPECT_EQ (processor.getName(), "Quillon Tardigo");
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
@@ -49,7 +39,7 @@ TEST (ProcessorBase, AnswersTheHostsFixedQueries)
 
 TEST (ProcessorBase, StartsWithTheStateItsProductRelies)
 {
-    BareProcessor processor;
+    TestProcessor processor;
     auto& state = processor.state;
 
     EXPECT_EQ (state.properties.size(), 1);
@@ -81,7 +71,7 @@ TEST (ProcessorBase, StartsWithTheStateItsProductRelies)
 
 TEST (ProcessorBase, TempoWatcherKeepsItsStartValuesAndTellsNobodyUnlessChanged)
 {
-    BareProcessor processor;
+    TestProcessor processor;
     auto& watcher = processor.state.bpmAndTimeSignature;
 
     struct Counter : fulcra::BPMAndTimeSignature::Listener
@@ -147,7 +137,7 @@ TEST (ProcessorBase, LookAndFeelCarriesTheAccentColourTable)
 //==============================================================================
 TEST (ParameterRegistry, RegistersInOrderAndFindsByExactIdentifier)
 {
-    BareProcessor processor;
+    TestProcessor processor;
     auto& state = processor.state;
     auto* a = makeParameter ("alpha");
     auto* b = makeParameter ("beta");
@@ -177,7 +167,7 @@ TEST (ParameterRegistry, RegistersInOrderAndFindsByExactIdentifier)
 
 TEST (ParameterRegistry, BindToFunctionCallsTheNewCallbackAtOnceWithTheRangedValue)
 {
-    BareProcessor processor;
+    TestProcessor processor;
     auto* loop = makeParameter ("loop", 3.0f, 4.0f);
     processor.state.addAudioParameter (loop);
 
@@ -191,7 +181,7 @@ TEST (ParameterRegistry, BindToFunctionCallsTheNewCallbackAtOnceWithTheRangedVal
 
 TEST (ParameterRegistry, RefusesEmptyCallbacksAndUnknownIdentifiers)
 {
-    BareProcessor processor;
+    TestProcessor processor;
     auto* mix = makeParameter ("mix", 1.0f);
     processor.state.addAudioParameter (mix);
 
@@ -215,7 +205,7 @@ TEST (ParameterRegistry, RefusesEmptyCallbacksAndUnknownIdentifiers)
 
 TEST (ParameterRegistry, RecordsMidiLearnRequestsFromTheMenuAndIgnoresOthers)
 {
-    BareProcessor processor;
+    TestProcessor processor;
     auto& state = processor.state;
     auto* p = makeParameter ("p");
     state.addAudioParameter (p);

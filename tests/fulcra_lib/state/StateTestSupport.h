@@ -3,23 +3,15 @@
 #include <gtest/gtest.h>
 #include <fulcra_lib/fulcra_lib.h>
 
+#include "TestProcessor.h"
+
 namespace state_testing
 {
 
 /** The smallest product: records the hook calls and the listener calls of its state. */
-class TestProcessor : public fulcra::TavoAudioProcessor
+class TestProcessor : public testing_helpers::TestProcessor
 {
 public:
-    TestProcessor()
-        : fulcra::TavoAudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo())
-                                                       .withOutput ("Output", juce::AudioChannelSet::stereo())) {}
-
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using fulcra::TavoAudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-
     void beforePresetLoaded() override { events.add ("before"); }
 
     void presetLoaded() override

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "TestProcessor.h"
 
 using namespace editor_test_support;
 using testing_helpers::runMessageLoopFor;
@@ -139,13 +140,10 @@ TEST_F (BarSelectorTest, KeepsTheButtonsWhereThePanelPutThemWhenResized)
 namespace
 {
     /** A product-like processor whose "loop" has only three choices. */
-    class ThreeChoiceProcessor : public fulcra::TavoAudioProcessor
+    class ThreeChoiceProcessor : public testing_helpers::TestProcessor
     {
     public:
         ThreeChoiceProcessor()
-            : fulcra::TavoAudioProcessor (BusesProperties()
-                                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
         {
             state.productFolderName = "Tardigo";
             auto* loop = new fulcra::TavoAudioParameter (LOOP, "Loop Time", 1.0f, 2.0f, 1.0f);
@@ -153,12 +151,6 @@ namespace
             loop->hasChoices = true;
             state.addAudioParameter (loop);
         }
-
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        using juce::AudioProcessor::processBlock;
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     };
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "TestPlayHead.h"
+#include "TestSignals.h"
+
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -11,29 +14,13 @@
 namespace engine_testing
 {
 
-/** A transport the test drives by hand. */
-class TestPlayHead : public juce::AudioPlayHead
+using testing_helpers::fillWithNoise;
+
+/** The shared transport, which can also say what the reference model is told. */
+class TestPlayHead : public testing_helpers::TestPlayHead
 {
 public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (! available)
-            return {};
-
-        return info;
-    }
-
-    void play (double bpm, int denominator, juce::int64 timeInSamples)
-    {
-        info.setIsPlaying (true);
-        info.setBpm (bpm);
-        info.setTimeSignature (TimeSignature { 4, denominator });
-        info.setTimeInSamples (timeInSamples);
-    }
-
-    void advance (int numSamples) { info.setTimeInSamples (*info.getTimeInSamples() + numSamples); }
-
-    /** What the reference model is told: empty when the processor should see no position. */
+    /** Empty when the processor should see no position. */
     std::optional<PositionInfo> positionForModel() const
     {
         if (! available)
@@ -41,9 +28,6 @@ public:
 
         return info;
     }
-
-    bool available = true;
-    PositionInfo info;
 };
 
 inline std::unique_ptr<PloverAudioProcessor> makePreparedProcessor (double sampleRate, int blockSize = 512)
@@ -62,14 +46,6 @@ inline void setRangedParameter (PloverAudioProcessor& processor, const juce::Str
 inline void setLoopChoice (PloverAudioProcessor& processor, int choice)
 {
     setRangedParameter (processor, LOOP, (float) choice, 4.0f);
-}
-
-/** Fills both channels with different deterministic noise. */
-inline void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
 }
 
 inline void fillWithConstant (juce::AudioBuffer<float>& buffer, float value)

@@ -55,7 +55,7 @@ void playThroughEverything (const RealtimeCase& c, Check&& check)
     auto processor = makePreparedProcessor (c.sampleRate, c.blockSize);
     setLoopChoice (*processor, c.loopChoice);
     processor->setPlayHead (&playHead);
-    playHead.play (c.bpm, 4, c.start);
+    playHead.setPlaying (c.bpm, 4, 4, c.start);
 
     juce::Random random (23);
     juce::AudioBuffer<float> buffer (2, c.blockSize);

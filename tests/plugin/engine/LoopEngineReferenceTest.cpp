@@ -32,7 +32,7 @@ public:
     {
         setLoopChoice (*processor, s.loopChoice);
         processor->setPlayHead (&playHead);
-        playHead.play (s.bpm, s.denominator, s.start);
+        playHead.setPlaying (s.bpm, 4, s.denominator, s.start);
         model = std::make_unique<ReferenceLoopEngine> (*processor, s.sampleRate);
     }
 
@@ -155,8 +155,8 @@ void expectLongBlockMatchesSmallBlocks (const SplitCase& c)
 
     whole->setPlayHead (&wholeHead);
     split->setPlayHead (&splitHead);
-    wholeHead.play (c.bpm, 4, c.start);
-    splitHead.play (c.bpm, 4, c.start);
+    wholeHead.setPlaying (c.bpm, 4, 4, c.start);
+    splitHead.setPlaying (c.bpm, 4, 4, c.start);
 
     juce::AudioBuffer<float> wholeOutput (input);
     processBlock (*whole, wholeOutput);

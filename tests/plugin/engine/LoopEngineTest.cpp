@@ -29,7 +29,7 @@ public:
     void play (double bpm, int denominator, int loopChoice, juce::int64 position)
     {
         setLoopChoice (*processor, loopChoice);
-        playHead.play (bpm, denominator, position);
+        playHead.setPlaying (bpm, 4, denominator, position);
     }
 
     /** Runs one playing block and returns the upsampled input the engine recorded. */

@@ -1,8 +1,9 @@
-#include "../../fulcra_lib/gui/GuiTestSupport.h"
+#include <gtest/gtest.h>
 
 #include "GifButton.h"
+#include "TestHelpers.h"
 
-using gui_test_support::makeMouseEvent;
+using testing_helpers::makeMouseEvent;
 
 namespace
 {

@@ -41,6 +41,17 @@ namespace
         return different;
     }
 
+    void expectEveryFrameDiffersFromThePrevious (const juce::Image& strip, int frameCount)
+    {
+        for (int frame = 1; frame < frameCount; ++frame)
+        {
+            SCOPED_TRACE (frame);
+            EXPECT_GT (countDifferentPixels (strip, frameBounds (strip, frameCount, frame - 1),
+                                             strip, frameBounds (strip, frameCount, frame)),
+                       0);
+        }
+    }
+
     bool isFullyOpaque (const juce::Image& image)
     {
         const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
@@ -149,13 +160,7 @@ TEST_F (SkinRendererTest, EveryKnobStepShowsADifferentFrame)
 {
     const auto strip = load ("big knob/knob_big_on.png");
 
-    for (int frame = 1; frame < knobFrames; ++frame)
-    {
-        SCOPED_TRACE (frame);
-        EXPECT_GT (countDifferentPixels (strip, frameBounds (strip, knobFrames, frame - 1),
-                                         strip, frameBounds (strip, knobFrames, frame)),
-                   0);
-    }
+    expectEveryFrameDiffersFromThePrevious (strip, knobFrames);
 }
 
 TEST_F (SkinRendererTest, KnobMovesOnlyOutsideTheSwitchThatCoversItsCentre)
@@ -183,13 +188,7 @@ TEST_F (SkinRendererTest, SwitchStripRunsFromOffToOnInOpaqueFrames)
     EXPECT_EQ (strip.getHeight() / switchFrames, switchSize);
     EXPECT_TRUE (isFullyOpaque (strip)) << "the editor marks the switch opaque";
 
-    for (int frame = 1; frame < switchFrames; ++frame)
-    {
-        SCOPED_TRACE (frame);
-        EXPECT_GT (countDifferentPixels (strip, frameBounds (strip, switchFrames, frame - 1),
-                                         strip, frameBounds (strip, switchFrames, frame)),
-                   0);
-    }
+    expectEveryFrameDiffersFromThePrevious (strip, switchFrames);
 }
 
 TEST_F (SkinRendererTest, SwitchCornersBlendIntoTheKnobFaceBeneath)
