@@ -84,32 +84,6 @@ namespace
     juce::Image grabWindow (juce::ComponentPeer&, int, int) { return {}; }
    #endif
 
-    /** The host's side of an open editor: a plain window on the desktop holding it. */
-    class EditorHolder : public juce::Component
-    {
-    public:
-        explicit EditorHolder (juce::AudioProcessorEditor& editorToHold)
-            : editor (editorToHold)
-        {
-            addAndMakeVisible (editor);
-            setSize (editor.getWidth(), editor.getHeight());
-            setTopLeftPosition (20, 20);
-            addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-            setVisible (true);
-        }
-
-        ~EditorHolder() override
-        {
-            removeFromDesktop();
-            removeChildComponent (&editor);
-        }
-
-        void childBoundsChanged (juce::Component*) override { setSize (editor.getWidth(), editor.getHeight()); }
-
-    private:
-        juce::AudioProcessorEditor& editor;
-    };
-
     juce::File screenshotFile() { return juce::File (TARDIGO_INTEGRATION_OUTPUT_DIR).getChildFile ("editor-window.png"); }
 }
 

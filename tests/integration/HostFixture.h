@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
 #include "TestPlayHead.h"
@@ -91,5 +92,31 @@ inline juce::AudioProcessorParameter* findParameterNamed (juce::AudioPluginInsta
 
     return nullptr;
 }
+
+/** The host's side of an open editor: a plain window on the desktop holding it. */
+class EditorHolder : public juce::Component
+{
+public:
+    explicit EditorHolder (juce::AudioProcessorEditor& editorToHold)
+        : editor (editorToHold)
+    {
+        addAndMakeVisible (editor);
+        setSize (editor.getWidth(), editor.getHeight());
+        setTopLeftPosition (20, 20);
+        addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        setVisible (true);
+    }
+
+    ~EditorHolder() override
+    {
+        removeFromDesktop();
+        removeChildComponent (&editor);
+    }
+
+    void childBoundsChanged (juce::Component*) override { setSize (editor.getWidth(), editor.getHeight()); }
+
+private:
+    juce::AudioProcessorEditor& editor;
+};
 
 } // namespace host_testing

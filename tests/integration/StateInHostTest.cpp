@@ -1,4 +1,5 @@
 #include "HostFixture.h"
+#include "TestHelpers.h"
 
 using namespace host_testing;
 
@@ -95,4 +96,94 @@ TEST (StateInHost, ADamagedProjectKeepsEveryParameterInRange)
         const auto value = parameter->getValue();
         EXPECT_TRUE (value >= 0.0f && value <= 1.0f) << parameter->getName (100);
     }
+}
+
+namespace
+{
+    constexpr int headerBytes = 8;
+
+    // The plug-in's own state element, as it wrote it into the block that the
+    // host keeps for its component (base64 inside the host's XML).
+    std::unique_ptr<juce::XmlElement> readPluginElement (const juce::XmlElement& hostState)
+    {
+        juce::MemoryBlock block;
+        const auto* component = hostState.getChildByName ("IComponent");
+
+        if (component == nullptr || ! block.fromBase64Encoding (component->getAllSubText()) || block.getSize() <= headerBytes)
+            return nullptr;
+
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + headerBytes,
+                                                  (int) block.getSize() - headerBytes - 1);
+        return juce::XmlDocument::parse (text);
+    }
+
+    void writePluginElement (juce::XmlElement& hostState, const juce::XmlElement& element)
+    {
+        const auto text = element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+
+        auto* component = hostState.getChildByName ("IComponent");
+        component->deleteAllTextElements();
+        component->addTextElement (out.getMemoryBlock().toBase64Encoding());
+    }
+
+    std::unique_ptr<juce::XmlElement> hostStateOf (juce::AudioPluginInstance& plugin)
+    {
+        const auto block = saveState (plugin);
+        return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    }
+}
+
+// A project reopened in a new session opens the editor at the size it was saved with.
+TEST (StateInHost, TheEditorSizeTravelsWithTheProject)
+{
+    if (! testing_helpers::hasDisplay())
+        GTEST_SKIP() << "no display to open the editor on";
+
+    auto original = loadPlugin();
+    ASSERT_NE (original, nullptr);
+
+    // A project saved after the editor was resized to 800 x 556.
+    auto project = hostStateOf (*original);
+    ASSERT_NE (project, nullptr);
+    auto pluginState = readPluginElement (*project);
+    ASSERT_NE (pluginState, nullptr);
+    EXPECT_FALSE (pluginState->hasAttribute ("UIWidth"));
+    pluginState->setAttribute ("UIWidth", "800");
+    pluginState->setAttribute ("UIHeight", "556");
+    writePluginElement (*project, *pluginState);
+
+    juce::MemoryBlock projectBlock;
+    juce::AudioProcessor::copyXmlToBinary (*project, projectBlock);
+    original->setStateInformation (projectBlock.getData(), (int) projectBlock.getSize());
+
+    // Saved again, the project still carries the size, once.
+    const auto resaved = saveState (*original);
+    const auto resavedProject = juce::AudioProcessor::getXmlFromBinary (resaved.getData(), (int) resaved.getSize());
+    ASSERT_NE (resavedProject, nullptr);
+    auto resavedState = readPluginElement (*resavedProject);
+    ASSERT_NE (resavedState, nullptr);
+    EXPECT_EQ (resavedState->getStringAttribute ("UIWidth"), "800");
+    EXPECT_EQ (resavedState->getStringAttribute ("UIHeight"), "556");
+
+    auto reopened = loadPlugin();
+    ASSERT_NE (reopened, nullptr);
+    reopened->setStateInformation (resaved.getData(), (int) resaved.getSize());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (reopened->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    {
+        EditorHolder window (*editor);
+        pumpMessages (200);
+        EXPECT_EQ (editor->getWidth(), 800);
+        EXPECT_EQ (editor->getHeight(), 556);
+    }
+
+    editor.reset();
+    pumpMessages();
 }
