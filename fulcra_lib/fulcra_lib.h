@@ -25,13 +25,13 @@
 #include <memory>
 
 #include "processor/Identifiers.h"
+#include "state/ListenerCalls.h"
 #include "processor/BPMAndTimeSignature.h"
 #include "parameters/ParameterType.h"
 #include "parameters/TavoAudioParameter.h"
 #include "gui/FulcraDefaultLookAndFeel.h"
 #include "gui/PopupDisplayComponent.h"
 #include "state/StateText.h"
-#include "state/ListenerCalls.h"
 #include "state/StringParameter.h"
 #include "state/FloatArrayParameter.h"
 #include "state/FloatArrayGroup.h"

@@ -180,17 +180,7 @@ void TavoAudioParameter::showPopupMenu (const juce::MouseEvent& e)
     const auto result = contextMenu.apply (menu.showAt (e.eventComponent));
 
     if (result > 0)
-    {
-        for (int i = listeners.size(); --i >= 0;)
-        {
-            i = juce::jmin (i, listeners.size() - 1);
-
-            if (i < 0)
-                break;
-
-            listeners.getUnchecked (i)->popupMenuResult (*this, result);
-        }
-    }
+        callListenersLastFirst (listeners, [this, result] (Listener& l) { l.popupMenuResult (*this, result); });
 
     if (slider != nullptr)
         popupDisplay.reset();

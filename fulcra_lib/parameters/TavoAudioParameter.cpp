@@ -113,16 +113,7 @@ void TavoAudioParameter::handleAsyncUpdate()
 
 void TavoAudioParameter::notifyListeners()
 {
-    // Last added first; a listener may remove listeners while being told.
-    for (int i = listeners.size(); --i >= 0;)
-    {
-        i = juce::jmin (i, listeners.size() - 1);
-
-        if (i < 0)
-            break;
-
-        listeners.getUnchecked (i)->parameterChanged (*this);
-    }
+    callListenersLastFirst (listeners, [this] (Listener& l) { l.parameterChanged (*this); });
 }
 
 void TavoAudioParameter::refreshControls (juce::Slider* s, juce::Button* b, juce::ComboBox* box)

@@ -17,16 +17,7 @@ void BPMAndTimeSignature::timerCallback()
     if (! changed)
         return;
 
-    // Last added first; a listener may remove entries while being told.
-    for (int i = listeners.size(); --i >= 0;)
-    {
-        i = juce::jmin (i, listeners.size() - 1);
-
-        if (i < 0)
-            break;
-
-        listeners.getUnchecked (i)->bpmAndTimeSignatureChanged (bpm, secondField, firstField);
-    }
+    callListenersLastFirst (listeners, [this] (Listener& l) { l.bpmAndTimeSignatureChanged (bpm, secondField, firstField); });
 
     changed = false;
 }

@@ -3,8 +3,6 @@ namespace fulcra
 
 namespace plugin_state_detail
 {
-    constexpr int midiLearnMenuId = 1;
-    constexpr int midiUnlearnMenuId = 2;
     constexpr int writtenSequencerVersion = 2;
     constexpr int firstSequencerVersion = 1;
     constexpr int itemsPerStep = 4;
@@ -65,11 +63,9 @@ void PluginState::parameterChanged (TavoAudioParameter&) {}
 
 void PluginState::popupMenuResult (TavoAudioParameter& parameter, int result)
 {
-    using namespace plugin_state_detail;
-
-    if (result == midiLearnMenuId)
+    if (result == ParameterContextMenu::midiLearnId)
         midiLearnRequested = true;
-    else if (result == midiUnlearnMenuId)
+    else if (result == ParameterContextMenu::midiUnlearnId)
         midiUnlearnRequested = true;
     else
         return;
