@@ -3,11 +3,6 @@
 GifButton::GifButton()
 {
     addAndMakeVisible (knob);
-    numSteps = 2;
-    currentValue = 0.0;
-    targetValue = 0.0;
-    stepIncrement = 0.0;
-    stepsLeft = 0;
     addListener (this);
     knob.ignoreMouseDown = true;
     knob.addMouseListener (this, false);

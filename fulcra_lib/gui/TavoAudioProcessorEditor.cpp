@@ -93,7 +93,7 @@ std::unique_ptr<juce::XmlElement> TavoAudioProcessorEditor::createSizeElement() 
 
     if (sizeFileStoresScale)
     {
-        element->setAttribute ("scale", scaleToText (scale));
+        element->setAttribute ("scale", StateText::twentyPlaces (scale));
     }
     else
     {
@@ -102,18 +102,6 @@ std::unique_ptr<juce::XmlElement> TavoAudioProcessorEditor::createSizeElement() 
     }
 
     return element;
-}
-
-juce::String TavoAudioProcessorEditor::scaleToText (double value)
-{
-    constexpr int decimalPlaces = 20;
-    auto text = juce::String (value, decimalPlaces);
-
-    if (! text.containsChar ('.'))
-        return text;
-
-    text = text.trimCharactersAtEnd ("0");
-    return text.endsWithChar ('.') ? text + "0" : text;
 }
 
 } // namespace fulcra

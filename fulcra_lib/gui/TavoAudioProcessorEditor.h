@@ -53,7 +53,6 @@ protected:
 
 private:
     std::unique_ptr<juce::XmlElement> createSizeElement() const;
-    static juce::String scaleToText (double value);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoAudioProcessorEditor)
 };
