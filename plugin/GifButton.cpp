@@ -23,6 +23,8 @@ void GifButton::mouseDown (const juce::MouseEvent& e)
         setToggleState (! getToggleState(), juce::sendNotification);
 }
 
+void GifButton::mouseDrag (const juce::MouseEvent&) {}
+
 void GifButton::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::transparentWhite);

@@ -17,6 +17,10 @@ public:
     /** Toggles on the press when it lands on the knob; the framework's own press
         handling is not used. */
     void mouseDown (const juce::MouseEvent&) override;
+    /** Empty: the framework's drag handling would hold the button down, and for
+        touch and pen it judges "over" by the bounds alone, so the release would
+        click again and toggle the button back. */
+    void mouseDrag (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
     /** Starts a transition towards the new toggle state. */

@@ -79,6 +79,91 @@ TEST_F (GifButtonTest, ThePressTogglesOnceAcrossDragAndRelease)
     EXPECT_EQ (button.knob.getValue(), 0.0); // the knob itself never takes the press
 }
 
+//==============================================================================
+namespace
+{
+    using SourceType = juce::MouseInputSource::InputSourceType;
+
+    struct PointerCase
+    {
+        const char* name;
+        SourceType type;
+    };
+
+    std::ostream& operator<< (std::ostream& os, const PointerCase& c) { return os << c.name; }
+
+    bool desktopHasSourceOfType (SourceType type)
+    {
+        for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+            if (source.getType() == type)
+                return true;
+
+        return false;
+    }
+
+    /** The button alone in a window, with events fed in where the platform delivers
+        them: the toolkit routes them to the knob and its mouse listeners as it would
+        a real device's. Touch and pen sources judge "over" by the bounds alone, so
+        a drag that ends inside the button counts as a press still held over it. */
+    class GifButtonPointerTest : public ::testing::TestWithParam<PointerCase>
+    {
+    protected:
+        void SetUp() override
+        {
+            if (! testing_helpers::hasDisplay())
+                GTEST_SKIP() << "needs a display";
+
+            button.onClick = [this] { ++clicks; };
+            button.setBounds (0, 0, 321, 321);
+            button.addToDesktop (0);
+            button.setVisible (true);
+            ASSERT_NE (button.getPeer(), nullptr);
+        }
+
+        void TearDown() override
+        {
+            if (button.isOnDesktop())
+                button.removeFromDesktop();
+        }
+
+        void send (juce::Point<float> position, juce::ModifierKeys mods)
+        {
+            button.getPeer()->handleMouseEvent (GetParam().type, position, mods,
+                                                juce::MouseInputSource::defaultPressure,
+                                                juce::MouseInputSource::defaultOrientation,
+                                                juce::Time::currentTimeMillis());
+        }
+
+        GifButton button;
+        int clicks = 0;
+    };
+}
+
+TEST_P (GifButtonPointerTest, PressDragReleaseTogglesExactlyOnce)
+{
+    const auto down = juce::ModifierKeys::leftButtonModifier;
+    send ({ 160.0f, 160.0f }, down);
+
+    // JUCE makes no touch sources on some platforms (Linux among them); events
+    // of that type are dropped there before they reach any component.
+    if (! desktopHasSourceOfType (GetParam().type))
+        GTEST_SKIP() << "this platform creates no " << GetParam().name << " source";
+
+    send ({ 170.0f, 166.0f }, down);
+    send ({ 180.0f, 172.0f }, down);
+    send ({ 180.0f, 172.0f }, juce::ModifierKeys());
+
+    EXPECT_TRUE (button.getToggleState());
+    EXPECT_EQ (clicks, 1);
+    EXPECT_EQ (button.knob.getValue(), 0.0); // the drag never turns the knob
+}
+
+INSTANTIATE_TEST_SUITE_P (Sources, GifButtonPointerTest, ::testing::Values (
+    PointerCase { "touch", SourceType::touch },
+    PointerCase { "pen", SourceType::pen },
+    PointerCase { "mouse", SourceType::mouse }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
 TEST_F (GifButtonTest, PressesOutsideTheKnobAndUnchangedStatesDoNothing)
 {
     const juce::Point<float> corner (1.0f, 1.0f);
