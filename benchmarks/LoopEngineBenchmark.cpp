@@ -46,8 +46,9 @@ struct PlayingProcessor
     {
         processor->prepareToPlay (sampleRate, blockSize);
 
-        // "mix" at 0 returns the dry input exactly, so the same block can be fed
-        // again and again while the whole wet path still runs.
+        // "mix" at 0 returns the dry input, only delayed by the latency, so the
+        // same block stays noise when fed again and again while the whole wet
+        // path still runs.
         processor->state.findParameter (MIX)->setValue (0.0f);
 
         playHead.info.setIsPlaying (true);

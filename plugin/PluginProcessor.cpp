@@ -27,7 +27,8 @@ PloverAudioProcessor::PloverAudioProcessor()
     : fulcra::TavoAudioProcessor (BusesProperties()
                                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true)
+      oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true),
+      dryDelay (numDryChannels, oversamplerLatency())
 {
     inputChannels[0] = inputLeft;
     inputChannels[1] = inputRight;
@@ -95,9 +96,14 @@ double PloverAudioProcessor::loopFactorForChoice (int choice) noexcept
     return factors[choice];
 }
 
+int PloverAudioProcessor::oversamplerLatency() const noexcept
+{
+    return (int) oversampler.getLatencyInSamples();
+}
+
 void PloverAudioProcessor::reportLatency()
 {
-    setLatencySamples ((int) oversampler.getLatencyInSamples());
+    setLatencySamples (oversamplerLatency());
 }
 
 //==============================================================================
@@ -109,6 +115,7 @@ void PloverAudioProcessor::prepareToPlay (double sampleRate, int)
 
     recordBufferLeft->clear();
     recordBufferRight->clear();
+    dryDelay.clear();
 
     mixSmoother.stepsToTarget = (int32_t) std::floor (mixRampSeconds * sampleRate);
     mixSmoother.currentValue = mixSmoother.target;
@@ -123,6 +130,7 @@ void PloverAudioProcessor::releaseResources()
 {
     recordBufferLeft->clear();
     recordBufferRight->clear();
+    dryDelay.clear();
 }
 
 //==============================================================================
@@ -130,15 +138,21 @@ void PloverAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 {
     juce::ScopedNoDenormals noDenormals;
 
-    // Mono or unusual layouts carry no stereo pair to loop: left exactly as they came.
+    // Mono or unusual layouts carry no stereo pair to loop: left dry.
     if (buffer.getNumChannels() < 2 || buffer.getNumSamples() <= 0)
+    {
+        delayDry (buffer);
         return;
+    }
 
     const auto numSamples = buffer.getNumSamples();
     const auto timing = readLoopTiming (numSamples);
 
     if (! timing.has_value())
+    {
+        delayDry (buffer);
         return;
+    }
 
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
@@ -151,6 +165,19 @@ void PloverAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         processChunk (left + offset, right + offset, chunkLength,
                       { timing->startPosition + offset, timing->period });
     }
+}
+
+void PloverAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    delayDry (buffer);
+}
+
+void PloverAudioProcessor::delayDry (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), dryDelay.getNumChannels());
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        dryDelay.process (channel, buffer.getWritePointer (channel), buffer.getNumSamples());
 }
 
 /*  Anything short of a playing transport with tempo, time signature and position,
@@ -205,6 +232,12 @@ std::optional<juce::int64> PloverAudioProcessor::loopPeriodFor (double bpm, int 
 void PloverAudioProcessor::processChunk (float* left, float* right, int numSamples, LoopTiming timing)
 {
     const auto upsampled = upsampleInput (left, right, numSamples);
+
+    // The oversampler has its own copy; from here on the block holds the dry
+    // share, held back by the reported latency.
+    dryDelay.process (0, left, numSamples);
+    dryDelay.process (1, right, numSamples);
+
     const auto startPhase = timing.startPosition > 0 ? timing.startPosition % timing.period : 0;
 
     // Without a boundary the block is recorded before it is played, so its own

@@ -2,6 +2,7 @@
 
 #include <fulcra_lib/fulcra_lib.h>
 
+#include "LatencyDelay.h"
 #include "LinearRamp.h"
 #include "ParameterIDs.h"
 
@@ -39,6 +40,11 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    /** Audio thread, when the host bypasses the plug-in: the input, delayed by the
+        reported latency like every other dry path. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    // Hosts are offered single precision only, so the double variant is never called.
+    using juce::AudioProcessor::processBlockBypassed;
 
     // The name, programs, MIDI and tail answers are the base's.
     bool isMidiEffect() const override;
@@ -84,7 +90,9 @@ private:
 
     void addParameters();
     void bindParameterCallbacks();
+    int oversamplerLatency() const noexcept;
     void reportLatency();
+    void delayDry (juce::AudioBuffer<float>&) noexcept;
 
     std::optional<LoopTiming> readLoopTiming (int numSamples) const;
     std::optional<juce::int64> loopPeriodFor (double bpm, int timeSigDenominator) const;
@@ -107,6 +115,14 @@ private:
     // Where the running crossfade ends; fixed when the cycle starts, so a longer
     // period arriving mid-fade cannot stretch it and push the gain past 1.
     juce::int64 crossfadeEndIndex = 0;
+
+    // Channels 0 and 1, the pair the engine reads; further channels pass as they came.
+    static constexpr int numDryChannels = 2;
+
+    // Holds the dry signal back by the latency the host is told of, so that after
+    // its compensation a dry path lines up with the input and with other tracks.
+    // Audio thread only, like the record buffers, and cleared where they are.
+    LatencyDelay dryDelay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PloverAudioProcessor)
 };

@@ -104,17 +104,86 @@ TEST (EngineInHost, FirstCycleReplaysTheInputAtHalfSpeedAndFadesIntoTheNext)
     }
 }
 
-TEST (EngineInHost, StoppedTransportLeavesTheAudioUntouched)
+//==============================================================================
+namespace
 {
-    auto plugin = loadPlugin (sampleRate, blockSize);
-    ASSERT_NE (plugin, nullptr);
 
-    TestPlayHead playHead;
-    playHead.setPlaying (120.0, 4, 4, 0);
-    playHead.setStopped();
-    plugin->setPlayHead (&playHead);
+struct DryCase
+{
+    const char* name;
+    int blockSize;
+    bool switchedOff;
+    std::function<void (juce::AudioPluginInstance&, TestPlayHead&, int block)> beforeBlock;
+};
 
-    EXPECT_TRUE (passesNoiseThroughUnchanged (*plugin, blockSize, 4, 7));
+void setHostBypass (juce::AudioPluginInstance& plugin, bool shouldBypass)
+{
+    auto* bypass = plugin.getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    bypass->setValueNotifyingHost (shouldBypass ? 1.0f : 0.0f);
+}
 
-    plugin->setPlayHead (nullptr);
+/** Lets the 4 ms switch-off ramp run out on silence, which leaves silence behind
+    in the delay as well, so the stream that follows starts from nothing. */
+void switchOffAndSettle (juce::AudioPluginInstance& plugin, int blockSizeToUse)
+{
+    constexpr int rampLength = (int) (0.004 * sampleRate);
+    setParameter (plugin, "Tardigo", 0.0f);
+    juce::AudioBuffer<float> silence (2, blockSizeToUse);
+    juce::MidiBuffer midi;
+
+    for (int done = 0; done <= rampLength; done += blockSizeToUse)
+    {
+        silence.clear();
+        plugin.processBlock (silence, midi);
+    }
+}
+
+} // namespace
+
+/*  The host delays every other track by the latency the instance reports, so a
+    dry path must come out exactly that late to stay in line with them. */
+TEST (EngineInHost, DryPathsAreDelayedByTheReportedLatency)
+{
+    const DryCase cases[] {
+        { "transport stopped", blockSize, false,
+          [] (juce::AudioPluginInstance&, TestPlayHead& head, int) { head.setStopped(); } },
+        { "host bypass on while playing", blockSize, false,
+          [] (juce::AudioPluginInstance& plugin, TestPlayHead&, int block) { if (block == 0) setHostBypass (plugin, true); } },
+        { "switched off while playing", blockSize, true, nullptr },
+        { "switched off, transport and host bypass switching", 7, true,
+          [] (juce::AudioPluginInstance& plugin, TestPlayHead& head, int block)
+          {
+              head.info.setIsPlaying (block % 3 != 1);
+              setHostBypass (plugin, block % 2 == 1);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = loadPlugin (sampleRate, c.blockSize);
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_GT (plugin->getLatencySamples(), 0);
+
+        TestPlayHead playHead;
+        playHead.setPlaying (120.0, 4, 4, 0);
+        plugin->setPlayHead (&playHead);
+
+        if (c.switchedOff)
+            switchOffAndSettle (*plugin, c.blockSize);
+
+        const auto advanceAndSwitch = [&] (int block)
+        {
+            if (block > 0)
+                playHead.advance (c.blockSize);
+
+            if (c.beforeBlock)
+                c.beforeBlock (*plugin, playHead, block);
+        };
+
+        EXPECT_TRUE (passesNoiseThroughDelayedByItsLatency (*plugin, c.blockSize, 40, 7, advanceAndSwitch));
+
+        plugin->setPlayHead (nullptr);
+    }
 }

@@ -7,7 +7,9 @@
 #include "TestPlayHead.h"
 #include "TestSignals.h"
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace host_testing
 {
@@ -58,27 +60,45 @@ inline void pumpMessages (int milliseconds = 50)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-/** Feeds blocks of stereo noise through the plug-in; succeeds when each comes
-    out exactly as it went in, or names the first sample that changed. */
-inline ::testing::AssertionResult passesNoiseThroughUnchanged (juce::AudioPluginInstance& plugin, int blockSize,
-                                                               int numBlocks, juce::int64 seed)
+/** Feeds blocks of stereo noise through the plug-in, calling `beforeBlock` (when
+    given) ahead of each; succeeds when the output is the input delayed by the
+    latency the plug-in reports, sample for sample across block ends and with
+    silence before the first block, or names the first sample that differs. */
+inline ::testing::AssertionResult passesNoiseThroughDelayedByItsLatency (juce::AudioPluginInstance& plugin, int blockSize,
+                                                                        int numBlocks, juce::int64 seed,
+                                                                        const std::function<void (int)>& beforeBlock = {})
 {
     juce::Random random (seed);
     juce::MidiBuffer midi;
+    const auto latency = plugin.getLatencySamples();
+    std::vector<float> input[2];
 
     for (int block = 0; block < numBlocks; ++block)
     {
+        if (beforeBlock)
+            beforeBlock (block);
+
         juce::AudioBuffer<float> buffer (2, blockSize);
         fillWithNoise (buffer, random);
-        const juce::AudioBuffer<float> input (buffer);
+
+        for (int channel = 0; channel < 2; ++channel)
+            input[channel].insert (input[channel].end(), buffer.getReadPointer (channel),
+                                   buffer.getReadPointer (channel) + blockSize);
+
         plugin.processBlock (buffer, midi);
 
         for (int channel = 0; channel < 2; ++channel)
             for (int i = 0; i < blockSize; ++i)
-                if (buffer.getSample (channel, i) != input.getSample (channel, i))
+            {
+                const auto t = block * blockSize + i;
+                const auto expected = t < latency ? 0.0f : input[channel][(size_t) (t - latency)];
+
+                if (buffer.getSample (channel, i) != expected)
                     return ::testing::AssertionFailure() << "block " << block << " channel " << channel << " sample " << i
                                                          << ": " << buffer.getSample (channel, i)
-                                                         << " instead of " << input.getSample (channel, i);
+                                                         << " instead of " << expected
+                                                         << " (the input " << latency << " samples earlier)";
+            }
     }
 
     return ::testing::AssertionSuccess();

@@ -63,7 +63,7 @@ TEST (PluginInHost, ReportsTheOversamplerLatencyWhateverTheRateAndBlockSize)
     }
 }
 
-TEST (PluginInHost, PassesAudioThroughUnchangedWhileTheTransportIsStopped)
+TEST (PluginInHost, PassesAudioThroughDelayedByItsLatencyWhileTheTransportIsStopped)
 {
     constexpr int blockSize = 512;
     auto plugin = loadPlugin (48000.0, blockSize);
@@ -74,7 +74,7 @@ TEST (PluginInHost, PassesAudioThroughUnchangedWhileTheTransportIsStopped)
     playHead.setStopped();
     plugin->setPlayHead (&playHead);
 
-    EXPECT_TRUE (passesNoiseThroughUnchanged (*plugin, blockSize, 8, 42));
+    EXPECT_TRUE (passesNoiseThroughDelayedByItsLatency (*plugin, blockSize, 8, 42));
 
     plugin->setPlayHead (nullptr);
     plugin->releaseResources();

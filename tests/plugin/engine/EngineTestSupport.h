@@ -70,6 +70,19 @@ inline int firstDifference (const juce::AudioBuffer<float>& a, const juce::Audio
     return -1;
 }
 
+/** What a processor that has heard nothing yet leaves of `input` when it stays dry. */
+inline juce::AudioBuffer<float> delayedFromSilence (const juce::AudioBuffer<float>& input, int delay)
+{
+    juce::AudioBuffer<float> result (input.getNumChannels(), input.getNumSamples());
+    result.clear();
+
+    for (int channel = 0; channel < input.getNumChannels(); ++channel)
+        if (delay < input.getNumSamples())
+            result.copyFrom (channel, delay, input, channel, 0, input.getNumSamples() - delay);
+
+    return result;
+}
+
 inline void processBlock (PloverAudioProcessor& processor, juce::AudioBuffer<float>& buffer)
 {
     juce::MidiBuffer midi;

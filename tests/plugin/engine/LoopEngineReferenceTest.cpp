@@ -50,8 +50,18 @@ public:
             fillWithNoise (input, random);
 
             juce::AudioBuffer<float> fromProcessor (input), fromModel (input);
-            processBlock (*processor, fromProcessor);
-            model->process (fromModel, playHead.positionForModel());
+
+            if (hostBypasses)
+            {
+                juce::MidiBuffer midi;
+                processor->processBlockBypassed (fromProcessor, midi);
+                model->processBypassed (fromModel);
+            }
+            else
+            {
+                processBlock (*processor, fromProcessor);
+                model->process (fromModel, playHead.positionForModel());
+            }
 
             ASSERT_EQ (firstDifference (fromProcessor, fromModel), -1) << "block " << block << " of " << n;
             ASSERT_NO_FATAL_FAILURE (expectSameState (block));
@@ -66,6 +76,7 @@ private:
     {
         playHead.available = true;
         playHead.info.setIsPlaying (true);
+        hostBypasses = false;
 
         switch (random.nextInt (40))
         {
@@ -76,6 +87,7 @@ private:
             case 5: playHead.info.setIsPlaying (false); break;
             case 6: playHead.available = false; break;
             case 7: playHead.info.setTimeInSamples (random.nextInt (200000) - 5000); break;
+            case 8: case 9: hostBypasses = true; break;
             default: break;
         }
     }
@@ -101,6 +113,7 @@ private:
     std::unique_ptr<PloverAudioProcessor> processor;
     std::unique_ptr<ReferenceLoopEngine> model;
     juce::Random random;
+    bool hostBypasses = false;
 };
 
 class LoopEngineMatchesReference : public ::testing::TestWithParam<Scenario> {};

@@ -292,7 +292,7 @@ struct RampCase
     int expectedLength;
 };
 
-TEST (LoopEngineMix, RampsReachTheDrySignalAfterTheirLength)
+TEST (LoopEngineMix, RampsReachTheDelayedDrySignalAfterTheirLength)
 {
     // 40 ms and 4 ms at 48 kHz.
     const RampCase cases[] { { &MIX, 1920 }, { &TIME_ON, 192 } };
@@ -317,11 +317,13 @@ TEST (LoopEngineMix, RampsReachTheDrySignalAfterTheirLength)
         const juce::AudioBuffer<float> dry (buffer);
         rig.process (buffer);
 
-        EXPECT_NE (buffer.getSample (0, c.expectedLength - 2), dry.getSample (0, c.expectedLength - 2)) << *c.paramID;
+        const auto latency = rig.processor->getLatencySamples();
+        ASSERT_LT (latency, c.expectedLength - 2);
+        EXPECT_NE (buffer.getSample (0, c.expectedLength - 2), dry.getSample (0, c.expectedLength - 2 - latency)) << *c.paramID;
 
         for (int i = c.expectedLength; i < buffer.getNumSamples(); ++i)
             for (int channel = 0; channel < 2; ++channel)
-                ASSERT_EQ (buffer.getSample (channel, i), dry.getSample (channel, i)) << *c.paramID << " at " << i;
+                ASSERT_EQ (buffer.getSample (channel, i), dry.getSample (channel, i - latency)) << *c.paramID << " at " << i;
     }
 }
 
@@ -357,8 +359,8 @@ struct PassThroughCase
 };
 
 /*  A block the engine must not touch is played in the middle of a crossfade and a
-    mix ramp; the processor is then compared with a model that never saw it, so
-    any state that moved shows up in the following blocks. */
+    mix ramp; the model only passes it through its dry delay, so any engine state
+    that moved shows up in the following blocks. */
 TEST (LoopEnginePassThrough, BlocksWithoutAUsableTransportLeaveEverythingAsItWas)
 {
     const PassThroughCase cases[] {
@@ -417,7 +419,10 @@ TEST (LoopEnginePassThrough, BlocksWithoutAUsableTransportLeaveEverythingAsItWas
 
         processBlock (*rig.processor, block);
 
-        EXPECT_EQ (firstDifference (block, original), -1);
+        juce::AudioBuffer<float> delayedOriginal (original);
+        model.processBypassed (delayedOriginal);
+        EXPECT_EQ (firstDifference (block, delayedOriginal), -1);
+        EXPECT_NE (firstDifference (block, original), -1);
         EXPECT_TRUE (EngineSnapshot::of (*rig.processor) == before);
 
         rig.processor->setPlayHead (&rig.playHead);
@@ -446,7 +451,8 @@ TEST (LoopEnginePassThrough, PeriodLimitsAreOneSampleAndRecordLengthLessTheFade)
         const juce::AudioBuffer<float> original (buffer);
         processBlock (*rig.processor, buffer);
 
-        EXPECT_EQ (firstDifference (buffer, original) != -1, c.plays) << c.sampleRate;
+        const auto dry = delayedFromSilence (original, rig.processor->getLatencySamples());
+        EXPECT_EQ (firstDifference (buffer, dry) != -1, c.plays) << c.sampleRate;
         EXPECT_EQ (rig.processor->recordBufferLeft->writeIndex, c.plays ? 128 : 0) << c.sampleRate;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <PluginProcessor.h>
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -9,9 +10,10 @@ namespace engine_testing
 {
 
 /** A deliberately naive model of the loop engine: every sample takes its position
-    with its own divisions, every boundary repeats the full re-recording, and the
-    mix runs one sample at a time. Slow but easy to check by eye, so the shipped
-    processor is compared against it bit for bit. */
+    with its own divisions, every boundary repeats the full re-recording, the mix
+    runs one sample at a time, and the dry signal passes a queue as long as the
+    reported latency, one sample in and one out. Slow but easy to check by eye,
+    so the shipped processor is compared against it bit for bit. */
 class ReferenceLoopEngine
 {
 public:
@@ -28,7 +30,9 @@ public:
           onOffRamp (processor.onOffSmoother),
           oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true),
           recordLeft ((size_t) recordLength, 0.0f),
-          recordRight ((size_t) recordLength, 0.0f)
+          recordRight ((size_t) recordLength, 0.0f),
+          dryQueues { std::deque<float> ((size_t) processor.getLatencySamples(), 0.0f),
+                      std::deque<float> ((size_t) processor.getLatencySamples(), 0.0f) }
     {
         oversampler.initProcessing ((size_t) chunkLength);
     }
@@ -39,20 +43,29 @@ public:
         juce::ScopedNoDenormals noDenormals;
 
         if (buffer.getNumChannels() < 2 || ! position.has_value() || ! position->getIsPlaying())
+        {
+            processBypassed (buffer);
             return;
+        }
 
         const auto bpm = position->getBpm();
         const auto timeSignature = position->getTimeSignature();
         const auto time = position->getTimeInSamples();
 
         if (! bpm.hasValue() || ! timeSignature.hasValue() || ! time.hasValue())
+        {
+            processBypassed (buffer);
             return;
+        }
 
         const double exact = ((60 / *bpm) * (timeSignature->denominator * loopFactor)) * sampleRate;
 
         // Periods the record buffers cannot hold leave the block dry.
         if (! (exact >= 1.0 && exact < (double) (recordLength - fadeLength + 1)))
+        {
+            processBypassed (buffer);
             return;
+        }
 
         const auto period = (juce::int64) exact;
 
@@ -62,6 +75,14 @@ public:
             processChunk (buffer.getWritePointer (0) + offset, buffer.getWritePointer (1) + offset,
                           n, *time + offset, period);
         }
+    }
+
+    /** The dry signal alone, as any block that does not play the loop leaves. */
+    void processBypassed (juce::AudioBuffer<float>& buffer)
+    {
+        for (int channel = 0; channel < std::min (2, buffer.getNumChannels()); ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (channel, i, delayDry (channel, buffer.getSample (channel, i)));
     }
 
     double sampleRate;
@@ -77,6 +98,17 @@ public:
     juce::int64 fadeStartPeriod = 0;
 
 private:
+    std::deque<float> dryQueues[2];
+
+    float delayDry (int channel, float input)
+    {
+        auto& queue = dryQueues[channel];
+        queue.push_back (input);
+        const auto output = queue.front();
+        queue.pop_front();
+        return output;
+    }
+
     void processChunk (float* left, float* right, int n, juce::int64 time, juce::int64 period)
     {
         std::vector<float> inLeft (left, left + n), inRight (right, right + n);
@@ -130,8 +162,8 @@ private:
         {
             const float m = mixRamp.getNextValue();
             const float t = onOffRamp.getNextValue();
-            const float dryLeft = left[i];
-            const float dryRight = right[i];
+            const float dryLeft = delayDry (0, left[i]);
+            const float dryRight = delayDry (1, right[i]);
             left[i] = (wetLeft[(size_t) i] * m + (1.0f - m) * dryLeft) * t + dryLeft * (1.0f - t);
             right[i] = (wetRight[(size_t) i] * m + (1.0f - m) * dryRight) * t + dryRight * (1.0f - t);
         }
