@@ -6,6 +6,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 packages=(
     build-essential cmake ninja-build pkg-config
+    patch  # applies patches/ to a copy of JUCE in the build tree at configure time
     juce-modules-source
     libasound2-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev

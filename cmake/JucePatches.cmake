@@ -1,0 +1,174 @@
+# Mends faults of the JUCE framework that no code of ours can guard against.
+#
+# Each file in the patch folder is one unified diff against the JUCE modules
+# folder (paths "a/<module>/..." and "b/<module>/..."), headed by a comment that
+# names the fault. At configure time the modules the patches touch are copied
+# from ${JUCE_MODULES_DIR} into the build tree, the patches are applied to the
+# copy, and JUCE's module targets are re-pointed at it. The system's JUCE stays
+# the dependency and is never changed.
+#
+# Re-configuring is idempotent: the patches are applied to a fresh copy every
+# time, and a file in the copy the targets compile is only rewritten when its
+# content changes, so a re-configure rebuilds nothing. A patch that no longer
+# applies (a different JUCE) stops the configure with the patch tool's output.
+
+include_guard(GLOBAL)
+
+# Names of the JUCE modules that the patch touches.
+function(_tardigo_modules_touched_by patch_file out_var)
+    file(STRINGS "${patch_file}" target_lines REGEX "^\\+\\+\\+ ")
+    set(modules)
+
+    foreach(line IN LISTS target_lines)
+        if(NOT line MATCHES "^\\+\\+\\+ b/([^/]+)/")
+            message(FATAL_ERROR "${patch_file}: '${line}' does not name a file as b/<module>/<path>")
+        endif()
+
+        list(APPEND modules "${CMAKE_MATCH_1}")
+    endforeach()
+
+    if(NOT modules)
+        message(FATAL_ERROR "${patch_file}: no file to patch")
+    endif()
+
+    list(REMOVE_DUPLICATES modules)
+    set(${out_var} ${modules} PARENT_SCOPE)
+endfunction()
+
+# Makes the tree in destination hold exactly the files of source, writing only
+# the files whose content differs, so their time stamps stay where nothing changed.
+function(_tardigo_sync_tree source destination)
+    file(GLOB_RECURSE source_files LIST_DIRECTORIES FALSE RELATIVE "${source}" "${source}/*")
+    file(GLOB_RECURSE existing_files LIST_DIRECTORIES FALSE RELATIVE "${destination}" "${destination}/*")
+
+    foreach(file IN LISTS source_files)
+        get_filename_component(folder "${destination}/${file}" DIRECTORY)
+        file(MAKE_DIRECTORY "${folder}")
+        file(COPY_FILE "${source}/${file}" "${destination}/${file}" ONLY_IF_DIFFERENT)
+        list(REMOVE_ITEM existing_files "${file}")
+    endforeach()
+
+    foreach(stale IN LISTS existing_files)
+        file(REMOVE "${destination}/${stale}")
+    endforeach()
+endfunction()
+
+# The module targets of a find_package(JUCE) made in this directory.
+function(_tardigo_juce_module_targets out_var)
+    get_property(targets DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" PROPERTY BUILDSYSTEM_TARGETS)
+    set(module_targets)
+
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+
+        if(type STREQUAL "INTERFACE_LIBRARY" AND target MATCHES "^juce_")
+            list(APPEND module_targets ${target})
+        endif()
+    endforeach()
+
+    set(${out_var} ${module_targets} PARENT_SCOPE)
+endfunction()
+
+# Applies every *.patch in patch_dir to a copy of the JUCE modules it touches and
+# makes every JUCE module target compile and include that copy. Call it in the
+# directory that called find_package(JUCE), before any target links JUCE.
+function(tardigo_apply_juce_patches patch_dir)
+    if(NOT JUCE_MODULES_DIR OR NOT IS_DIRECTORY "${JUCE_MODULES_DIR}")
+        message(FATAL_ERROR "JUCE_MODULES_DIR is not set: call find_package(JUCE) first")
+    endif()
+
+    file(GLOB patches "${patch_dir}/*.patch")
+    list(SORT patches)
+
+    if(NOT patches)
+        return()
+    endif()
+
+    find_program(TARDIGO_PATCH_TOOL patch REQUIRED)
+
+    set(work_root "${CMAKE_BINARY_DIR}/juce_patches")
+    set(staging "${work_root}/staging")
+    set(patched_modules_dir "${work_root}/modules")
+
+    set(modules)
+    foreach(patch_file IN LISTS patches)
+        _tardigo_modules_touched_by("${patch_file}" touched)
+        list(APPEND modules ${touched})
+        # A changed or added patch re-runs the configure.
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")
+    endforeach()
+    list(REMOVE_DUPLICATES modules)
+
+    file(REMOVE_RECURSE "${staging}")
+    file(MAKE_DIRECTORY "${staging}")
+
+    foreach(module IN LISTS modules)
+        if(NOT IS_DIRECTORY "${JUCE_MODULES_DIR}/${module}")
+            message(FATAL_ERROR "A patch in ${patch_dir} touches '${module}', which is not a module in ${JUCE_MODULES_DIR}")
+        endif()
+
+        file(COPY "${JUCE_MODULES_DIR}/${module}" DESTINATION "${staging}")
+    endforeach()
+
+    foreach(patch_file IN LISTS patches)
+        execute_process(
+            COMMAND "${TARDIGO_PATCH_TOOL}" --batch --forward --strip=1 --no-backup-if-mismatch
+                    --reject-file=- --directory "${staging}" --input "${patch_file}"
+            RESULT_VARIABLE result
+            OUTPUT_VARIABLE output
+            ERROR_VARIABLE output)
+
+        if(NOT result EQUAL 0)
+            message(FATAL_ERROR "The JUCE patch ${patch_file} does not apply to ${JUCE_MODULES_DIR}:\n${output}")
+        endif()
+    endforeach()
+
+    foreach(module IN LISTS modules)
+        _tardigo_sync_tree("${staging}/${module}" "${patched_modules_dir}/${module}")
+    endforeach()
+
+    file(REMOVE_RECURSE "${staging}")
+
+    # Sources of a patched module come from the copy. Include paths put the copy
+    # first, so a header of a patched module is always read from one place, also
+    # where JUCE includes it as <module/...>.
+    _tardigo_juce_module_targets(module_targets)
+    string(LENGTH "${JUCE_MODULES_DIR}" prefix_length)
+
+    foreach(target IN LISTS module_targets)
+        get_target_property(sources ${target} INTERFACE_SOURCES)
+
+        if(sources)
+            set(repointed_sources)
+
+            foreach(source IN LISTS sources)
+                foreach(module IN LISTS modules)
+                    string(FIND "${source}" "${JUCE_MODULES_DIR}/${module}/" position)
+
+                    if(position EQUAL 0)
+                        string(SUBSTRING "${source}" ${prefix_length} -1 path_in_modules)
+                        set(source "${patched_modules_dir}${path_in_modules}")
+                    endif()
+                endforeach()
+
+                list(APPEND repointed_sources "${source}")
+            endforeach()
+
+            set_target_properties(${target} PROPERTIES INTERFACE_SOURCES "${repointed_sources}")
+        endif()
+
+        get_target_property(include_dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
+
+        if(include_dirs)
+            list(FIND include_dirs "${JUCE_MODULES_DIR}" position)
+
+            if(position GREATER_EQUAL 0)
+                list(INSERT include_dirs ${position} "${patched_modules_dir}")
+                set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${include_dirs}")
+            endif()
+        endif()
+    endforeach()
+
+    list(JOIN modules ", " module_list)
+    message(STATUS "JUCE modules patched in the build tree: ${module_list}")
+endfunction()
