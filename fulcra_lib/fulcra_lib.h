@@ -47,4 +47,5 @@
 #include "gui/DragComponent.h"
 #include "gui/Knob.h"
 #include "gui/ImageToggleButton.h"
+#include "gui/SkinImageLoader.h"
 #include "gui/TavoAudioProcessorEditor.h"

@@ -20,4 +20,5 @@
 #include "processor/TavoAudioProcessor.cpp"
 #include "gui/Knob.cpp"
 #include "gui/ImageToggleButton.cpp"
+#include "gui/SkinImageLoader.cpp"
 #include "gui/TavoAudioProcessorEditor.cpp"

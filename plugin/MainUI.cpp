@@ -12,7 +12,7 @@ namespace
 
     void setFilmStrip (fulcra::Knob& knob, const juce::File& image, int frames)
     {
-        knob.filmStrip = juce::ImageCache::getFromFile (image);
+        knob.filmStrip = fulcra::SkinImageLoader::load (image);
         knob.numFrames = frames;
         knob.verticalStrip = true;
         // From now on the knob draws its strip, also when the image is missing.
@@ -24,7 +24,7 @@ MainUI::MainUI (fulcra::PluginState& stateToUse)
     : state (&stateToUse)
 {
     const auto skinFolder = getSkinFolder (*state);
-    backgroundImage = juce::ImageCache::getFromFile (skinFolder.getChildFile ("background.png"));
+    backgroundImage = fulcra::SkinImageLoader::load (skinFolder.getChildFile ("background.png"));
 
     createBigKnob (skinFolder);
     createBigButton (skinFolder);
@@ -110,9 +110,9 @@ void MainUI::addButtonImages (juce::File skinFolder)
     for (int i = 0; i < count; ++i)
     {
         const auto folder = barsFolder.getChildFile (barButtonFolders[i]);
-        const auto off = juce::ImageCache::getFromFile (folder.getChildFile ("off.png"));
-        const auto hover = juce::ImageCache::getFromFile (folder.getChildFile ("hover.png"));
-        const auto on = juce::ImageCache::getFromFile (folder.getChildFile ("on.png"));
+        const auto off = fulcra::SkinImageLoader::load (folder.getChildFile ("off.png"));
+        const auto hover = fulcra::SkinImageLoader::load (folder.getChildFile ("hover.png"));
+        const auto on = fulcra::SkinImageLoader::load (folder.getChildFile ("on.png"));
 
         auto* button = barSelector->buttons[i];
         button->onImage = on;
