@@ -231,7 +231,9 @@ inline void writeFile (const juce::File& file, const juce::MemoryBlock& content)
     ASSERT_TRUE (file.deleteFile());
     juce::FileOutputStream out (file);
     ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-    ASSERT_TRUE (out.write (content.getData(), content.getSize()));
+
+    if (! content.isEmpty())
+        ASSERT_TRUE (out.write (content.getData(), content.getSize()));
 }
 
 } // namespace png_test_files
