@@ -192,7 +192,7 @@ TEST_P (DamagedTrailerTest, RestoresWithoutCrashingAndKeepsProcessing)
         stopped.setPlaying (120.0, 4, 4, 0);
         stopped.setStopped();
         plugin->setPlayHead (&stopped);
-        EXPECT_TRUE (passesNoiseThroughUnchanged (*plugin, 512, 4, 11)) << "the plug-in no longer processes";
+        EXPECT_TRUE (passesNoiseThroughDelayedByItsLatency (*plugin, 512, 4, 11)) << "the plug-in no longer processes";
         plugin->setPlayHead (nullptr);
     }
 }
