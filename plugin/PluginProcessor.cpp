@@ -77,8 +77,13 @@ void PloverAudioProcessor::bindParameterCallbacks()
         onOffSmoother.setTarget (v);
     });
 
-    // No lock: a change may land while a block runs.
-    state.bindToFunction (MIX, [this] (float v) { mixSmoother.setTarget (v); });
+    // Under the lock, as the others: a knob drag on the message thread must not
+    // retarget the ramp while a block steps it.
+    state.bindToFunction (MIX, [this] (float v)
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        mixSmoother.setTarget (v);
+    });
 
     state.bindToFunction (LOOP, [this] (float v)
     {
