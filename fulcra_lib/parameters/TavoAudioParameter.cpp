@@ -43,6 +43,10 @@ float TavoAudioParameter::getValue() const
 
 void TavoAudioParameter::setValue (float newValue)
 {
+    // A host may send NaN or an infinity; either would reach the engine and the texts.
+    if (! std::isfinite (newValue))
+        return;
+
     if (std::abs ((double) newValue - (double) value.getValue()) < std::numeric_limits<double>::epsilon())
         return;
 
@@ -327,7 +331,8 @@ juce::String TavoAudioParameter::getDisplayText() const
 //==============================================================================
 juce::String MixParameter::getText (float, int) const
 {
-    const auto wet = parameter_detail::roundHalfToEven (getValue() * 100.0f);
+    // Clamped as the ranged value is, so a stored value outside 0..1 reads as its effect.
+    const auto wet = parameter_detail::roundHalfToEven (juce::jlimit (0.0f, 1.0f, getValue()) * 100.0f);
     return juce::String (100 - wet) + "/" + juce::String (wet);
 }
 

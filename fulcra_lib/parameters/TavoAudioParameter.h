@@ -33,7 +33,7 @@ public:
     //==============================================================================
     float getValue() const override;
     /** Any thread. Runs the value callbacks on the calling thread and posts one
-        control update to the message thread. */
+        control update to the message thread. NaN and infinities are ignored. */
     void setValue (float newValue) override;
     float getDefaultValue() const override;
     juce::String getName (int maximumStringLength) const override;

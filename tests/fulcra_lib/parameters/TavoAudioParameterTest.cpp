@@ -3,6 +3,8 @@
 
 #include "TestHelpers.h"
 
+#include <limits>
+
 using fulcra::TavoAudioParameter;
 
 namespace
@@ -20,6 +22,10 @@ namespace
         std::vector<juce::String>& log;
         juce::String name;
     };
+
+    const float nonFiniteValues[] { std::numeric_limits<float>::quiet_NaN(),
+                                    std::numeric_limits<float>::infinity(),
+                                    -std::numeric_limits<float>::infinity() };
 }
 
 //==============================================================================
@@ -62,6 +68,9 @@ INSTANTIATE_TEST_SUITE_P (Texts, ParameterText, ::testing::Values (
     TextCase { "mix 0", makeMix, 0.0f, "100/0" },
     TextCase { "mix 0.125 rounds 12.5 to even", makeMix, 0.125f, "88/12" },
     TextCase { "mix 0.135 rounds 13.5 to even", makeMix, 0.135f, "86/14" },
+    TextCase { "mix above the range reads as its effect, fully wet", makeMix, 1.5f, "0/100" },
+    TextCase { "mix far above the range", makeMix, 1.0e30f, "0/100" },
+    TextCase { "mix below the range reads as fully dry", makeMix, -0.5f, "100/0" },
     TextCase { "on/off 0", makeOnOff, 0.0f, "Off" },
     TextCase { "on/off tiny", makeOnOff, 0.0001f, "On" },
     TextCase { "on/off 1", makeOnOff, 1.0f, "On" },
@@ -159,6 +168,24 @@ TEST (ParameterSetValue, UnchangedValueDoesNothing)
     EXPECT_EQ (calls, 0);
     EXPECT_FALSE (loop->updatingControls);
     EXPECT_FALSE (loop->isUpdatePending());
+}
+
+TEST (ParameterSetValue, NonFiniteValuesChangeNothing)
+{
+    for (auto nonFinite : nonFiniteValues)
+    {
+        SCOPED_TRACE (nonFinite);
+        auto loop = makePlainLoop();
+        int calls = 0;
+        loop->callbacks.add ([&] (float) { ++calls; });
+
+        loop->setValue (nonFinite);
+
+        EXPECT_EQ (calls, 0);
+        EXPECT_FLOAT_EQ (loop->getValue(), 0.75f);
+        EXPECT_FALSE (loop->updatingControls);
+        EXPECT_FALSE (loop->isUpdatePending());
+    }
 }
 
 TEST (ParameterSetValue, NoControlUpdateWhileNotifyControlsIsOff)
