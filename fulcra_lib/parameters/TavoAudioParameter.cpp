@@ -14,6 +14,10 @@ namespace parameter_detail
         auto fraction = juce::String (magnitude % 100).paddedLeft ('0', 2);
         return (hundredths < 0 ? "-" : "") + juce::String (magnitude / 100) + "." + fraction;
     }
+
+    // Where components may be used: the message thread, or a thread holding its lock.
+    // Asks no lock itself, so the audio thread may call it.
+    bool isOnMessageThread() { return juce::MessageManager::existsAndIsLockedByCurrentThread(); }
 }
 
 TavoAudioParameter::TavoAudioParameter (const juce::String& paramIDToUse, juce::String nameToUse,
@@ -23,9 +27,11 @@ TavoAudioParameter::TavoAudioParameter (const juce::String& paramIDToUse, juce::
       range (0.0f, maximum, interval, 1.0f, false)
 {
     defaultValue = range.convertTo0to1 (defaultToUse);
+    normalisedValue = (double) defaultValue;
     value = (double) defaultValue;
     value.addListener (this);
     callbacks.ensureStorageAllocated (reservedCallbacks);
+    messageThreadPoll.startTimer (messageThreadPollIntervalMs);
 }
 
 TavoAudioParameter::~TavoAudioParameter()
@@ -38,7 +44,7 @@ TavoAudioParameter::~TavoAudioParameter()
 //==============================================================================
 float TavoAudioParameter::getValue() const
 {
-    return (float) (double) value.getValue();
+    return (float) normalisedValue.load();
 }
 
 void TavoAudioParameter::setValue (float newValue)
@@ -47,11 +53,14 @@ void TavoAudioParameter::setValue (float newValue)
     if (! std::isfinite (newValue))
         return;
 
-    if (std::abs ((double) newValue - (double) value.getValue()) < std::numeric_limits<double>::epsilon())
+    if (std::abs ((double) newValue - normalisedValue.load()) < std::numeric_limits<double>::epsilon())
         return;
 
     updatingControls = true;
-    value = (double) newValue;
+    normalisedValue = (double) newValue;
+
+    if (parameter_detail::isOnMessageThread())
+        value = (double) newValue;
 
     for (int i = 0; i < callbacks.size(); ++i)
     {
@@ -62,7 +71,39 @@ void TavoAudioParameter::setValue (float newValue)
     }
 
     if (notifyControls)
+        requestControlUpdate();
+}
+
+void TavoAudioParameter::requestControlUpdate()
+{
+    // Posting a message takes the queue's lock and may grow its storage, which the
+    // audio thread must not do; the poll posts for it instead.
+    if (parameter_detail::isOnMessageThread())
         triggerAsyncUpdate();
+    else
+        controlUpdateRequested = true;
+}
+
+void TavoAudioParameter::pollFromMessageThread()
+{
+    value = normalisedValue.load();
+    refreshSliderEnablement();
+
+    if (controlUpdateRequested.exchange (false))
+        triggerAsyncUpdate();
+}
+
+void TavoAudioParameter::refreshSliderEnablement()
+{
+    primarySliderDisabled = slider != nullptr && ! slider->isEnabled();
+}
+
+bool TavoAudioParameter::isPrimarySliderDisabled() const
+{
+    if (parameter_detail::isOnMessageThread())
+        return slider != nullptr && ! slider->isEnabled();
+
+    return primarySliderDisabled;
 }
 
 float TavoAudioParameter::getDefaultValue() const { return defaultValue; }
@@ -73,13 +114,15 @@ juce::String TavoAudioParameter::getLabel() const { return {}; }
 
 juce::String TavoAudioParameter::getText (float, int maximumStringLength) const
 {
-    if (slider != nullptr && ! slider->isEnabled())
+    if (isPrimarySliderDisabled())
         return "Disabled";
 
     if (parameterType != nullptr)
         return parameterType->getText (getValue(), maximumStringLength);
 
-    if (comboBox != nullptr)
+    // The box's text is the label of the id value, which only the message thread may read;
+    // elsewhere the choice label or the number below stands in for it.
+    if (comboBox != nullptr && parameter_detail::isOnMessageThread())
         return comboBox->getText();
 
     if (hasChoices)
@@ -262,6 +305,7 @@ void TavoAudioParameter::bind (juce::Slider* s)
     s->setRange (range.start, range.end, range.interval);
     s->setSkewFactor (range.skew, false);
     s->setValue (getRangedValue(), juce::dontSendNotification);
+    refreshSliderEnablement();
 }
 
 void TavoAudioParameter::bind (juce::Button* b)
@@ -270,7 +314,7 @@ void TavoAudioParameter::bind (juce::Button* b)
     button = b;
     b->setName (name);
     b->addMouseListener (this, false);
-    b->setToggleState ((double) value.getValue() != 0.0, juce::sendNotification);
+    b->setToggleState (normalisedValue.load() != 0.0, juce::sendNotification);
     // Listening only now keeps this first toggle from reaching buttonClicked.
     b->addListener (this);
 }
@@ -317,6 +361,7 @@ void TavoAudioParameter::unbindControls()
     detach (linkedButton);
     detach (comboBox);
     detach (linkedComboBox);
+    refreshSliderEnablement();
 
     // The bubble refers to its slider, which may be deleted right after this.
     popupDisplay.reset();

@@ -6,9 +6,14 @@ namespace fulcra
 class ModulationMatrixState;
 class PopupDisplayComponent;
 
-/** The library's one parameter class: a normalised value in a juce::Value, a
-    range from 0 to a maximum, value callbacks run on the thread that changes the
-    value, and bound controls that follow the value on the message thread. */
+/** The library's one parameter class: a normalised value, a range from 0 to a
+    maximum, value callbacks run on the thread that changes the value, and bound
+    controls that follow the value on the message thread.
+
+    A change made on the message thread posts the control update at once. A change
+    made on any other thread (host automation on the audio thread, a state restore)
+    only raises a flag that the message thread polls, so that thread posts nothing,
+    takes no lock and allocates nothing. */
 class TavoAudioParameter : public juce::AudioProcessorParameter,
                            public juce::Slider::Listener,
                            public juce::Button::Listener,
@@ -31,13 +36,16 @@ public:
     ~TavoAudioParameter() override;
 
     //==============================================================================
+    /** Any thread. */
     float getValue() const override;
-    /** Any thread. Runs the value callbacks on the calling thread and posts one
+    /** Any thread. Runs the value callbacks on the calling thread and hands one
         control update to the message thread. NaN and infinities are ignored. */
     void setValue (float newValue) override;
     float getDefaultValue() const override;
     juce::String getName (int maximumStringLength) const override;
     juce::String getLabel() const override;
+    /** Any thread. Off the message thread it touches no component: the enablement
+        of the bound slider is the one the message thread last saw. */
     juce::String getText (float value, int maximumStringLength) const override;
     float getValueForText (const juce::String& text) const override;
 
@@ -85,18 +93,32 @@ public:
     bool comboIdOffset = false;
     bool contextMenuEnabled = true;
     std::unique_ptr<ParameterType> parameterType;
-    bool updatingControls = false;
-    bool notifyControls = true;
+    // Set by setValue on any thread; read and cleared by the control handlers on the message thread.
+    std::atomic<bool> updatingControls { false };
+    // Written by the bind operations on the message thread; read by setValue on any thread.
+    std::atomic<bool> notifyControls { true };
     float defaultValue = 0.0f;
     juce::String name;
+    /** The normalised value for message-thread users: written only on the message
+        thread, within one poll of a change made on another thread. */
     juce::Value value;
     juce::NormalisableRange<float> range;
     juce::Array<Listener*> listeners;
     juce::Array<std::function<void (float)>> callbacks;
 
 private:
+    /** Runs on the message thread while the parameter lives. */
+    struct MessageThreadPoll : public juce::Timer
+    {
+        explicit MessageThreadPoll (TavoAudioParameter& p) : owner (p) {}
+        void timerCallback() override { owner.pollFromMessageThread(); }
+        TavoAudioParameter& owner;
+    };
+
     static constexpr int reservedCallbacks = 32;
     static constexpr int popupDistanceFromSlider = 10;
+    // Often enough that host automation moves a knob as smoothly as the knob repaints.
+    static constexpr int messageThreadPollIntervalMs = 30;
 
     float normalise (double rangedValue) const;
     int getIdValue() const;
@@ -105,6 +127,20 @@ private:
     void showPopupMenu (const juce::MouseEvent&);
     void resetSlidersToDefault();
     void placePopupDisplay();
+    void requestControlUpdate();
+    void pollFromMessageThread();
+    void refreshSliderEnablement();
+    bool isPrimarySliderDisabled() const;
+
+    // The value itself; written by setValue on any thread.
+    std::atomic<double> normalisedValue { 0.0 };
+    // Raised by setValue off the message thread; taken by the poll on the message thread.
+    std::atomic<bool> controlUpdateRequested { false };
+    // Whether the primary slider or a parent is disabled; written on the message thread
+    // (bind, unbind, poll) for getText on other threads.
+    std::atomic<bool> primarySliderDisabled { false };
+    // Last, so it stops before anything it reads is destroyed.
+    MessageThreadPoll messageThreadPoll { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoAudioParameter)
 };

@@ -4,6 +4,7 @@
 #include "TestHelpers.h"
 
 #include <limits>
+#include <thread>
 
 using fulcra::TavoAudioParameter;
 
@@ -22,6 +23,15 @@ namespace
         std::vector<juce::String>& log;
         juce::String name;
     };
+
+    /** What a host thread that is not the message thread reads as the text. */
+    juce::String textOnAnotherThread (const TavoAudioParameter& parameter)
+    {
+        juce::String text;
+        std::thread host ([&] { text = parameter.getText (0.0f, 10); });
+        host.join();
+        return text;
+    }
 
     const float nonFiniteValues[] { std::numeric_limits<float>::quiet_NaN(),
                                     std::numeric_limits<float>::infinity(),
@@ -110,6 +120,42 @@ TEST (ParameterTextEdges, BoundSliderInADisabledParentReadsDisabled)
     parameter->slider = nullptr;
 }
 
+TEST (ParameterTextEdges, DisabledHoldsOnTheMessageThreadAtOnceAndElsewhereAfterThePoll)
+{
+    auto parameter = makePlainLoop();
+    juce::Component parent;
+    juce::Slider slider;
+    parent.addAndMakeVisible (slider);
+    parameter->bind (&slider);
+
+    parent.setEnabled (false);
+    EXPECT_EQ (parameter->getText (0.5f, 10), "Disabled");
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return textOnAnotherThread (*parameter) == "Disabled"; }));
+
+    parent.setEnabled (true);
+    EXPECT_EQ (parameter->getText (0.5f, 10), "3.00");
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return textOnAnotherThread (*parameter) == "3.00"; }));
+
+    // Once unbound, the slider's state no longer counts anywhere, and at once.
+    parent.setEnabled (false);
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return textOnAnotherThread (*parameter) == "Disabled"; }));
+    parameter->unbindControls();
+    EXPECT_EQ (textOnAnotherThread (*parameter), "3.00");
+}
+
+TEST (ParameterTextEdges, ABoundComboBoxIsReadOnlyOnTheMessageThread)
+{
+    auto parameter = makeLoopWithChoices();
+    juce::ComboBox box;
+    box.addItemList ({ "a", "b", "c", "d", "e" }, 1);
+    parameter->comboIdOffset = true;
+    parameter->bind (&box, true);
+
+    EXPECT_EQ (parameter->getText (0.0f, 10), "d");
+    EXPECT_EQ (textOnAnotherThread (*parameter), "4 Bars");
+    parameter->unbindControls();
+}
+
 TEST (ParameterBasics, NameLabelAndRange)
 {
     auto mix = makeMix();
@@ -186,6 +232,24 @@ TEST (ParameterSetValue, NonFiniteValuesChangeNothing)
         EXPECT_FALSE (loop->updatingControls);
         EXPECT_FALSE (loop->isUpdatePending());
     }
+}
+
+TEST (ParameterSetValue, AChangeFromAnotherThreadReachesListenersControlsAndValueOnTheMessageThread)
+{
+    auto loop = makePlainLoop();
+    std::vector<juce::String> log;
+    RecordingListener listener (log, "A");
+    loop->listeners.add (&listener);
+    juce::Slider slider;
+    loop->bind (&slider);
+
+    std::thread host ([&] { loop->setValue (0.25f); });
+    host.join();
+
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return slider.getValue() == 1.0 && log.size() == 1; }));
+    EXPECT_EQ ((double) loop->value.getValue(), 0.25);
+    EXPECT_FALSE (loop->updatingControls);
+    loop->unbindControls();
 }
 
 TEST (ParameterSetValue, NoControlUpdateWhileNotifyControlsIsOff)

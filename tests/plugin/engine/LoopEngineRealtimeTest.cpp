@@ -1,36 +1,61 @@
 #include "EngineTestSupport.h"
+#include "TestHelpers.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
+#include <limits>
+#include <thread>
 
-// Counts heap allocations made by the test thread while counting is switched on.
+// Counts the heap allocations a thread makes while it has counting switched on.
+// Counted at the C allocator, which operator new also ends in: JUCE's own
+// containers and its message queue allocate with malloc and realloc, not new.
 namespace
 {
     thread_local bool countAllocations = false;
     std::atomic<int> allocationCount { 0 };
 
-    void* allocate (std::size_t size)
+    void noteAllocation() noexcept
     {
         if (countAllocations)
             ++allocationCount;
-
-        if (auto* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-
-        throw std::bad_alloc();
     }
 }
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { try { return allocate (size); } catch (...) { return nullptr; } }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+// The sanitizer's allocator serves malloc and new alike and reports each allocation here.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
+namespace
+{
+    const int allocationHooksInstalled = __sanitizer_install_malloc_and_free_hooks (
+        [] (const volatile void*, std::size_t) { noteAllocation(); },
+        [] (const volatile void*) {});
+}
+#else
+// glibc's own entry points, so that free stays glibc's.
+extern "C" void* __libc_malloc (std::size_t);
+extern "C" void* __libc_calloc (std::size_t, std::size_t);
+extern "C" void* __libc_realloc (void*, std::size_t);
+
+extern "C" void* malloc (std::size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+
+extern "C" void* calloc (std::size_t count, std::size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_calloc (count, size);
+}
+
+extern "C" void* realloc (void* p, std::size_t size) noexcept
+{
+    noteAllocation();
+    return __libc_realloc (p, size);
+}
+#endif
 
 using namespace engine_testing;
 
@@ -47,7 +72,49 @@ struct RealtimeCase
     int blockSize;
 };
 
-/** Plays blocks through boundaries, pre-roll, fades and ramps; calls the check on every output. */
+constexpr int numBlocks = 60;
+constexpr int audioThreadTimeoutMs = 120000;
+
+/** What the host automates before one block: a normalised value for each parameter. */
+struct Automation
+{
+    float onOff, mix, loop;
+};
+
+/** Every parameter changes on every block: the mix anywhere, the on/off switch
+    about on or about off in phases of ten blocks (so its ramp runs), the loop
+    choice to and fro within the case's choice (so the period stays), and now and
+    then one of them gets a value no host should send. */
+Automation automationFor (int block, int loopChoice, juce::Random& random)
+{
+    const auto wobble = 0.001f * (float) (block % 2);
+    Automation a { (block / 10) % 2 == 0 ? 1.0f - wobble : wobble,
+                   random.nextFloat(),
+                   (float) loopChoice / 4.0f + 0.01f * (float) (block % 2) };
+
+    if (block % 7 == 5)
+    {
+        const float nonFinite[] { std::numeric_limits<float>::quiet_NaN(),
+                                  std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity() };
+        float* targets[] { &a.onOff, &a.mix, &a.loop };
+        *targets[(block / 7) % 3] = nonFinite[(block / 21) % 3];
+    }
+
+    return a;
+}
+
+void automate (PloverAudioProcessor& processor, const Automation& a)
+{
+    processor.state.findParameter (TIME_ON)->setValue (a.onOff);
+    processor.state.findParameter (MIX)->setValue (a.mix);
+    processor.state.findParameter (LOOP)->setValue (a.loop);
+}
+
+/** Plays blocks through boundaries, pre-roll, fades and ramps on an audio thread of
+    its own, with host automation right before each block as JUCE's VST3 client
+    delivers it, while this thread runs the message loop as a host's would. Calls
+    the check on every output, on the audio thread. */
 template <typename Check>
 void playThroughEverything (const RealtimeCase& c, Check&& check)
 {
@@ -56,33 +123,37 @@ void playThroughEverything (const RealtimeCase& c, Check&& check)
     setLoopChoice (*processor, c.loopChoice);
     processor->setPlayHead (&playHead);
     playHead.setPlaying (c.bpm, 4, 4, c.start);
+    std::atomic<bool> finished { false };
 
-    juce::Random random (23);
-    juce::AudioBuffer<float> buffer (2, c.blockSize);
-    juce::MidiBuffer midi;
-
-    for (int block = 0; block < 60; ++block)
+    std::thread audioThread ([&]
     {
-        if (block % 10 == 3)
-            setRangedParameter (*processor, MIX, random.nextFloat(), 1.0f);
+        juce::Random random (23);
+        juce::AudioBuffer<float> buffer (2, c.blockSize);
+        juce::MidiBuffer midi;
 
-        if (block % 10 == 6)
-            setRangedParameter (*processor, TIME_ON, block % 20 < 10 ? 0.0f : 1.0f, 1.0f);
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            fillWithNoise (buffer, random);
 
-        fillWithNoise (buffer, random);
+            // Tiny and subnormal input must not leave subnormals behind.
+            buffer.setSample (0, 0, 1.0e-40f);
+            buffer.setSample (1, c.blockSize - 1, -1.0e-39f);
+            const auto automation = automationFor (block, c.loopChoice, random);
 
-        // Tiny and subnormal input must not leave subnormals behind.
-        buffer.setSample (0, 0, 1.0e-40f);
-        buffer.setSample (1, c.blockSize - 1, -1.0e-39f);
+            countAllocations = true;
+            automate (*processor, automation);
+            processor->processBlock (buffer, midi);
+            countAllocations = false;
 
-        countAllocations = true;
-        processor->processBlock (buffer, midi);
-        countAllocations = false;
+            check (buffer);
+            playHead.advance (c.blockSize);
+        }
 
-        check (buffer);
-        playHead.advance (c.blockSize);
-    }
+        finished = true;
+    });
 
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return finished.load(); }, audioThreadTimeoutMs)) << c.name;
+    audioThread.join();
     processor->setPlayHead (nullptr);
 }
 
@@ -93,14 +164,35 @@ const RealtimeCase realtimeCases[] {
     { "offline block", 44100.0, 470.0, 1, 100, 40000 },
 };
 
-TEST (LoopEngineRealtime, ProcessBlockNeverAllocates)
+TEST (LoopEngineRealtime, AutomationAndProcessingNeverAllocate)
 {
     for (const auto& c : realtimeCases)
     {
         allocationCount = 0;
         playThroughEverything (c, [] (const juce::AudioBuffer<float>&) {});
+
+        // Nothing in the framework either: a change off the message thread posts no
+        // message, so JUCE's message queue never grows its storage on this thread.
         EXPECT_EQ (allocationCount.load(), 0) << c.name;
     }
+}
+
+TEST (LoopEngineRealtime, TheAllocationCountSeesBothAllocators)
+{
+    allocationCount = 0;
+
+    std::thread probe ([]
+    {
+        countAllocations = true;
+        void* volatile block = std::malloc (16);
+        int* volatile object = new int (1);
+        countAllocations = false;
+        std::free (block);
+        delete object;
+    });
+    probe.join();
+
+    EXPECT_EQ (allocationCount.load(), 2);
 }
 
 TEST (LoopEngineRealtime, OutputHoldsOnlyNormalNumbersOrZero)
