@@ -53,16 +53,20 @@ void PloverAudioProcessorEditor::restoreFirstSize()
 
     auto scaleForWidth = [this] (int width) { return (double) ((float) width / (float) baseWidth); };
 
-    if (processorRef.uiWidth > 0)
+    // Read once: a restore on the host's thread may change them meanwhile.
+    const int rememberedWidth = processorRef.uiWidth;
+    const int rememberedHeight = processorRef.uiHeight;
+
+    if (rememberedWidth > 0)
     {
         // A restored state may carry a width alone; keep the window usable.
-        const auto height = processorRef.uiHeight > 0 ? processorRef.uiHeight
-                                                      : juce::roundToInt (processorRef.uiWidth / getFixedAspectRatio());
+        const auto height = rememberedHeight > 0 ? rememberedHeight
+                                                 : juce::roundToInt (rememberedWidth / getFixedAspectRatio());
 
-        if (isUsableSize (processorRef.uiWidth, height))
+        if (isUsableSize (rememberedWidth, height))
         {
-            applyScale (scaleForWidth (processorRef.uiWidth));
-            setSize (processorRef.uiWidth, height);
+            applyScale (scaleForWidth (rememberedWidth));
+            setSize (rememberedWidth, height);
             return;
         }
     }

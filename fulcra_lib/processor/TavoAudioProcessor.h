@@ -41,8 +41,10 @@ public:
     virtual float LoadingOldParameterValueFromPreset (juce::String paramID, float value);
 
     PluginState state;
-    int32_t uiWidth = 0;
-    int32_t uiHeight = 0;
+    // The editor's last size: written by the editor on the message thread and by a
+    // restore on the host's thread, read by a save on the host's thread.
+    std::atomic<int32_t> uiWidth { 0 };
+    std::atomic<int32_t> uiHeight { 0 };
 
 private:
     struct EditorSize
