@@ -27,3 +27,17 @@ xvfb-run -a -s "-screen 0 1920x1080x24" \
 
 xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --test-dir "$release" --output-on-failure --no-tests=error -j "$jobs" --timeout 300
+
+# ThreadSanitizer: only the threaded test, which runs audio, host automation, state
+# saves and restores and the editor at once; its own build builds nothing else.
+# Any report fails the run. The same test also runs in the AddressSanitizer build
+# above, where it checks that texts asked while the editor goes never read a freed control.
+tsan="$root/build-tsan"
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARDIGO_BUILD_TESTS=ON -DTARDIGO_TSAN=ON
+cmake --build "$tsan" --parallel "$jobs" --target test_plugin_threads
+cmake --build "$asan" --parallel "$jobs" --target test_plugin_threads
+
+for threaded_build in "$tsan" "$asan"; do
+    TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" xvfb-run -a -s "-screen 0 1920x1080x24" \
+        ctest --test-dir "$threaded_build" --output-on-failure --no-tests=error -L '^test_plugin_threads$' --timeout 600
+done
