@@ -111,10 +111,13 @@ void automate (PloverAudioProcessor& processor, const Automation& a)
     processor.state.findParameter (LOOP)->setValue (a.loop);
 }
 
+/** The host bypasses one block in ten, so the bypass path runs between played blocks. */
+bool isBypassedByHost (int block) { return block % 10 == 9; }
+
 /** Plays blocks through boundaries, pre-roll, fades and ramps on an audio thread of
     its own, with host automation right before each block as JUCE's VST3 client
     delivers it, while this thread runs the message loop as a host's would. Calls
-    the check on every output, on the audio thread. */
+    the check on every output of a played block, on the audio thread. */
 template <typename Check>
 void playThroughEverything (const RealtimeCase& c, Check&& check)
 {
@@ -142,10 +145,17 @@ void playThroughEverything (const RealtimeCase& c, Check&& check)
 
             countAllocations = true;
             automate (*processor, automation);
-            processor->processBlock (buffer, midi);
+
+            if (isBypassedByHost (block))
+                processor->processBlockBypassed (buffer, midi);
+            else
+                processor->processBlock (buffer, midi);
+
             countAllocations = false;
 
-            check (buffer);
+            // A bypassed block hands back the host's own input, subnormals included.
+            if (! isBypassedByHost (block))
+                check (buffer);
             playHead.advance (c.blockSize);
         }
 
