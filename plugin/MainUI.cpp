@@ -1,15 +1,10 @@
 #include "MainUI.h"
 
 #include "ParameterIDs.h"
+#include "ProductFiles.h"
 
 namespace
 {
-    // Folder of each bar-length button's images, in choice order.
-    const char* const barButtonFolders[] { "1-2 bar", "1 bar", "2 bars", "4 bars", "8 bars" };
-
-    // How far each button overlaps the one before it.
-    constexpr int barButtonOverlaps[] { 0, 5, 2, 3, 6 };
-
     void setFilmStrip (fulcra::Knob& knob, const juce::File& image, int frames)
     {
         knob.filmStrip = fulcra::SkinImageLoader::load (image);
@@ -24,7 +19,7 @@ MainUI::MainUI (fulcra::PluginState& stateToUse)
     : state (&stateToUse)
 {
     const auto skinFolder = getSkinFolder (*state);
-    backgroundImage = fulcra::SkinImageLoader::load (skinFolder.getChildFile ("background.png"));
+    backgroundImage = fulcra::SkinImageLoader::load (product_files::getBackgroundImage (skinFolder));
 
     createBigKnob (skinFolder);
     createBigButton (skinFolder);
@@ -32,7 +27,7 @@ MainUI::MainUI (fulcra::PluginState& stateToUse)
     createBarSelector();
     addButtonImages (skinFolder);
 
-    setSize (designWidth, designHeight);
+    setSize (panel_layout::designWidth, panel_layout::designHeight);
 
     state->bind (TIME_ON, bigButton.get());
     state->bind (MIX, bigKnob.get());
@@ -62,23 +57,23 @@ void MainUI::detachEverythingFromControls()
 
 juce::File MainUI::getSkinFolder (const fulcra::PluginState& s)
 {
-    return s.supportFolder.getChildFile (s.productFolderName).getChildFile ("Skin");
+    return product_files::getSkinFolder (s.supportFolder, s.productFolderName);
 }
 
 void MainUI::createBigKnob (const juce::File& skinFolder)
 {
     bigKnob = std::make_unique<fulcra::Knob>();
     addAndMakeVisible (*bigKnob);
-    setFilmStrip (*bigKnob, skinFolder.getChildFile ("big knob").getChildFile ("knob_big_on.png"), knobFrames);
-    bigKnob->setBounds (315, 124, 622, 622);
+    setFilmStrip (*bigKnob, product_files::getBigKnobStrip (skinFolder), panel_layout::bigKnobFrames);
+    bigKnob->setBounds (panel_layout::bigKnob.toRectangle());
 }
 
 void MainUI::createBigButton (const juce::File& skinFolder)
 {
     bigButton = std::make_unique<GifButton>();
     addAndMakeVisible (*bigButton);
-    setFilmStrip (bigButton->knob, skinFolder.getChildFile ("big button").getChildFile ("big_button.png"), buttonFrames);
-    bigButton->setBounds (466, 275, 321, 321);
+    setFilmStrip (bigButton->knob, product_files::getBigButtonStrip (skinFolder), panel_layout::bigButtonFrames);
+    bigButton->setBounds (panel_layout::bigButton.toRectangle());
 }
 
 void MainUI::createComboBox()
@@ -90,7 +85,7 @@ void MainUI::createComboBox()
     comboBox->setTextWhenNothingSelected ({});
     comboBox->setTextWhenNoChoicesAvailable (TRANS ("(no choices)"));
     comboBox->addListener (this);
-    comboBox->setBounds (442, 57, 240, 40);
+    comboBox->setBounds (panel_layout::comboBox.toRectangle());
 }
 
 void MainUI::createBarSelector()
@@ -98,21 +93,20 @@ void MainUI::createBarSelector()
     barSelector = std::make_unique<ButtonSelector>();
     addAndMakeVisible (*barSelector);
     barSelector->attachToParameter (state, LOOP);
-    barSelector->setBounds (222, 39, 830, 61);
+    barSelector->setBounds (panel_layout::barSelector.toRectangle());
 }
 
 void MainUI::addButtonImages (juce::File skinFolder)
 {
-    const auto barsFolder = skinFolder.getChildFile ("bars buttons");
-    const auto count = juce::jmin ((int) std::size (barButtonFolders), barSelector->buttons.size());
+    const auto count = juce::jmin (panel_layout::barButtonCount, barSelector->buttons.size());
     int x = 0;
 
     for (int i = 0; i < count; ++i)
     {
-        const auto folder = barsFolder.getChildFile (barButtonFolders[i]);
-        const auto off = fulcra::SkinImageLoader::load (folder.getChildFile ("off.png"));
-        const auto hover = fulcra::SkinImageLoader::load (folder.getChildFile ("hover.png"));
-        const auto on = fulcra::SkinImageLoader::load (folder.getChildFile ("on.png"));
+        const auto folder = product_files::getBarButtonFolder (skinFolder, i);
+        const auto off = fulcra::SkinImageLoader::load (folder.getChildFile (product_files::barButtonOffImageName));
+        const auto hover = fulcra::SkinImageLoader::load (folder.getChildFile (product_files::barButtonHoverImageName));
+        const auto on = fulcra::SkinImageLoader::load (folder.getChildFile (product_files::barButtonOnImageName));
 
         auto* button = barSelector->buttons[i];
         button->onImage = on;
@@ -120,7 +114,7 @@ void MainUI::addButtonImages (juce::File skinFolder)
         button->hoverImage = hover;
         button->hoverGlow = false;
 
-        x -= barButtonOverlaps[i];
+        x -= panel_layout::barButtonOverlaps[(size_t) i];
         button->setBounds (x, 0, off.getWidth(), off.getHeight());
         x += off.getWidth();
     }
@@ -128,8 +122,11 @@ void MainUI::addButtonImages (juce::File skinFolder)
 
 void MainUI::paint (juce::Graphics& g)
 {
+    constexpr auto width = panel_layout::designWidth;
+    constexpr auto height = panel_layout::designHeight;
+
     g.fillAll (juce::Colours::black);
-    g.drawImage (backgroundImage, 0, 0, designWidth, designHeight, 0, 0, designWidth, designHeight);
+    g.drawImage (backgroundImage, 0, 0, width, height, 0, 0, width, height);
 }
 
 void MainUI::resized() {}

@@ -4,19 +4,15 @@
 
 #include "ButtonSelector.h"
 #include "GifButton.h"
+#include "PanelLayout.h"
 
-/** The editor's one panel, laid out once at the design size 1252 x 870 and shown
-    scaled by the editor. Owns every widget of the window but the corner handle.
-    Message thread only. */
+/** The editor's one panel, laid out once at its design size (panel_layout) and
+    shown scaled by the editor. Owns every widget of the window but the corner
+    handle. Message thread only. */
 class MainUI : public juce::Component,
                public juce::ComboBox::Listener
 {
 public:
-    static constexpr int designWidth = 1252;
-    static constexpr int designHeight = 870;
-    static constexpr int knobFrames = 129;
-    static constexpr int buttonFrames = 5;
-
     explicit MainUI (fulcra::PluginState& stateToUse);
     ~MainUI() override;
 

@@ -15,7 +15,7 @@ PloverAudioProcessorEditor::PloverAudioProcessorEditor (PloverAudioProcessor& p)
 
     sizeFileStoresScale = false;
     resetToHalfSize = true;
-    setUpScaledResizing (MainUI::designWidth, MainUI::designHeight);
+    setUpScaledResizing (panel_layout::designWidth, panel_layout::designHeight);
 
     restoreFirstSize();
 }

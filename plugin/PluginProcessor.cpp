@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "PluginEditor.h"
+#include "ProductFiles.h"
 
 namespace
 {
@@ -36,7 +37,7 @@ PloverAudioProcessor::PloverAudioProcessor()
     wetChannels[1] = wetRight;
 
     loopChoices.addArray ({ "1/2", "1 Bar", "2 Bars", "4 Bars", "8 Bars" });
-    state.productFolderName = "Tardigo";
+    state.productFolderName = product_files::productFolderName;
 
     addParameters();
     bindParameterCallbacks();

@@ -1,3 +1,5 @@
+#include "SupportFolder.h"
+
 namespace fulcra
 {
 
@@ -6,9 +8,7 @@ TavoAudioProcessor::TavoAudioProcessor (const BusesProperties& buses)
       state (*this)
 {
     state.lookAndFeel = std::make_unique<FulcraDefaultLookAndFeel>();
-    state.supportFolder = juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
-                              .getChildFile ("Application Support")
-                              .getChildFile ("FulcraVST");
+    state.supportFolder = getDefaultSupportFolder();
     uiWidth = 0;
     uiHeight = 0;
     state.listeners.addIfNotAlreadyThere (this);

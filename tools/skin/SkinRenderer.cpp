@@ -4,16 +4,17 @@
 
 namespace skin_renderer_detail
 {
-    // Where the editor puts things on its design canvas.
-    const juce::Point<float> knobCentreOnCanvas { 626.0f, 435.0f };
-    const juce::Rectangle<float> selectorOnCanvas { 222.0f, 39.0f, 830.0f, 61.0f };
-    constexpr float knobDisplaySize = 622.0f;
+    using namespace panel_layout;
 
-    // The switch image is placed at (466, 275), so the knob's centre lands here
-    // inside it; the switch's own centre is half a pixel further.
-    const juce::Point<float> knobCentreInSwitch { 160.0f, 160.0f };
+    // Where the panel puts things on its design canvas.
+    constexpr juce::Point<float> knobCentreOnCanvas = bigKnob.getCentre();
+    const juce::Rectangle<float> selectorOnCanvas = barSelector.toRectangle().toFloat();
+    constexpr float knobDisplaySize = (float) bigKnob.width;
+    constexpr int switchFrameSize = bigButton.width;
 
-    constexpr int barOverlaps[SkinRenderer::barButtonCount] { 0, 5, 2, 3, 6 };
+    // Where the knob's centre lands inside the switch image, which the panel
+    // draws over the knob; the switch's own centre may lie apart from it.
+    constexpr juce::Point<float> knobCentreInSwitch = knobCentreOnCanvas - bigButton.getPosition().toFloat();
 
     // The rotary travel of the big knob, clockwise from 12 o'clock.
     constexpr float knobStartAngle = -0.75f * juce::MathConstants<float>::pi;
@@ -95,19 +96,31 @@ namespace skin_renderer_detail
     {
         return { juce::Font::getDefaultSansSerifFontName(), height, bold ? juce::Font::bold : juce::Font::plain };
     }
+
+    // The bar buttons share out the selector's width plus their overlaps, so
+    // that placed as the panel places them they span it exactly; the first
+    // buttons take the pixels left over.
+    constexpr int barButtonWidth (int index)
+    {
+        auto total = barSelector.width;
+
+        for (auto overlap : barButtonOverlaps)
+            total += overlap;
+
+        return total / barButtonCount + (index < total % barButtonCount ? 1 : 0);
+    }
 }
 
 using namespace skin_renderer_detail;
 
-const std::array<SkinRenderer::BarButton, SkinRenderer::barButtonCount>& SkinRenderer::getBarButtons()
+const std::array<SkinRenderer::BarButton, panel_layout::barButtonCount>& SkinRenderer::getBarButtons()
 {
-    // The widths minus the four overlaps (16 pixels) span the 830-pixel selector.
     static const std::array<BarButton, barButtonCount> buttons { {
-        { "1-2 bar", "1/2", 170 },
-        { "1 bar", "1 Bar", 169 },
-        { "2 bars", "2 Bars", 169 },
-        { "4 bars", "4 Bars", 169 },
-        { "8 bars", "8 Bars", 169 },
+        { "1/2", barButtonWidth (0) },
+        { "1 Bar", barButtonWidth (1) },
+        { "2 Bars", barButtonWidth (2) },
+        { "4 Bars", barButtonWidth (3) },
+        { "8 Bars", barButtonWidth (4) },
     } };
 
     return buttons;
@@ -120,17 +133,17 @@ int SkinRenderer::getBarButtonX (int index)
     int x = 0;
 
     for (int i = 1; i <= index; ++i)
-        x += getBarButtons()[(size_t) i - 1].width - barOverlaps[i];
+        x += getBarButtons()[(size_t) i - 1].width - barButtonOverlaps[(size_t) i];
 
     return x;
 }
 
 juce::Image SkinRenderer::renderBackground() const
 {
-    auto image = makeTransparentImage (canvasWidth, canvasHeight);
+    auto image = makeTransparentImage (designWidth, designHeight);
     juce::Graphics g (image);
 
-    g.setGradientFill (juce::ColourGradient::vertical (colours::panelTop, 0.0f, colours::panelBottom, (float) canvasHeight));
+    g.setGradientFill (juce::ColourGradient::vertical (colours::panelTop, 0.0f, colours::panelBottom, (float) designHeight));
     g.fillAll();
 
     g.setColour (colours::well);
@@ -149,7 +162,7 @@ juce::Image SkinRenderer::renderKnobStrip() const
 {
     const auto scale = (float) knobFrameSize / knobDisplaySize;
 
-    return renderStrip (knobFrameCount, knobFrameSize, [scale] (juce::Graphics& g, float proportion)
+    return renderStrip (bigKnobFrames, knobFrameSize, [scale] (juce::Graphics& g, float proportion)
     {
         g.addTransform (juce::AffineTransform::scale (scale));
         drawKnobFrame (g, proportion);
@@ -158,7 +171,7 @@ juce::Image SkinRenderer::renderKnobStrip() const
 
 juce::Image SkinRenderer::renderSwitchStrip() const
 {
-    return renderStrip (switchFrameCount, switchFrameSize, drawSwitchFrame);
+    return renderStrip (bigButtonFrames, switchFrameSize, drawSwitchFrame);
 }
 
 juce::Image SkinRenderer::renderStrip (int frameCount, int frameSize,
@@ -194,7 +207,7 @@ juce::Image SkinRenderer::renderBarButton (int index, ButtonState state) const
     jassert (juce::isPositiveAndBelow (index, barButtonCount));
 
     const auto& button = getBarButtons()[(size_t) index];
-    auto image = makeTransparentImage (button.width, barButtonHeight);
+    auto image = makeTransparentImage (button.width, barSelector.height);
     juce::Graphics g (image);
     g.setOrigin (-getBarButtonX (index), 0);
 

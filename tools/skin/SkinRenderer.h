@@ -5,11 +5,13 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "PanelLayout.h"
+
 /** Draws every image of the editor's skin.
 
-    The geometry mirrors where the editor places each image on its 1252 x 870
-    design canvas, so that images that meet on screen (the switch over the
-    knob, the bar buttons over the background's selector track) line up.
+    The geometry is the panel's own (panel_layout), so that images that meet on
+    screen (the switch over the knob, the bar buttons over the background's
+    selector track) line up wherever the panel puts them.
     Drawing is pure: nothing here touches the file system. Any thread may call
     it, but font loading needs the JUCE runtime to be initialised.
 */
@@ -25,24 +27,17 @@ public:
 
     struct BarButton
     {
-        const char* folder;
         const char* label;
         int width;
     };
 
-    static constexpr int canvasWidth = 1252;
-    static constexpr int canvasHeight = 870;
-
-    static constexpr int knobFrameCount = 129;
+    /** The knob's frames are drawn smaller than the panel shows them, to keep
+        the decoded strip small; the panel stretches them. */
     static constexpr int knobFrameSize = 300;
-    static constexpr int switchFrameCount = 5;
-    static constexpr int switchFrameSize = 321;
-    static constexpr int barButtonCount = 5;
-    static constexpr int barButtonHeight = 61;
 
-    /** The five bar-length buttons in the selector's order, with their folder
-        names under "bars buttons", their labels and their image widths. */
-    static const std::array<BarButton, barButtonCount>& getBarButtons();
+    /** The bar-length buttons in the selector's order, with their labels and
+        their image widths. */
+    static const std::array<BarButton, panel_layout::barButtonCount>& getBarButtons();
 
     /** Left edge of bar button i inside the selector, as the panel places it:
         each button overlaps the one before by a fixed number of pixels. */
@@ -50,11 +45,11 @@ public:
 
     juce::Image renderBackground() const;
 
-    /** Vertical film strip of knobFrameCount square frames; frame i shows the
-        value i / (knobFrameCount - 1). */
+    /** Vertical film strip of panel_layout::bigKnobFrames square frames; frame i
+        shows the value i / (bigKnobFrames - 1). */
     juce::Image renderKnobStrip() const;
 
-    /** Vertical film strip of switchFrameCount frames, from off to on. */
+    /** Vertical film strip of panel_layout::bigButtonFrames frames, from off to on. */
     juce::Image renderSwitchStrip() const;
 
     juce::Image renderBarButton (int index, ButtonState state) const;

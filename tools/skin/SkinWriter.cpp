@@ -1,44 +1,44 @@
 #include "SkinWriter.h"
 
+#include <fulcra_lib/processor/SupportFolder.h>
+
+#include "ProductFiles.h"
+
 juce::File SkinWriter::getInstalledSkinFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
-        .getChildFile ("Application Support")
-        .getChildFile ("FulcraVST")
-        .getChildFile ("Tardigo")
-        .getChildFile ("Skin");
+    return product_files::getSkinFolder (fulcra::getDefaultSupportFolder(), product_files::productFolderName);
 }
 
 juce::Result SkinWriter::writeSkin (const juce::File& skinFolder) const
 {
     struct Entry
     {
-        juce::String path;
+        juce::File file;
         juce::Image image;
     };
 
     juce::Array<Entry> entries;
-    entries.add ({ "background.png", renderer.renderBackground() });
-    entries.add ({ "big knob/knob_big_on.png", renderer.renderKnobStrip() });
-    entries.add ({ "big button/big_button.png", renderer.renderSwitchStrip() });
+    entries.add ({ product_files::getBackgroundImage (skinFolder), renderer.renderBackground() });
+    entries.add ({ product_files::getBigKnobStrip (skinFolder), renderer.renderKnobStrip() });
+    entries.add ({ product_files::getBigButtonStrip (skinFolder), renderer.renderSwitchStrip() });
 
     const std::pair<const char*, SkinRenderer::ButtonState> states[] {
-        { "off.png", SkinRenderer::ButtonState::off },
-        { "hover.png", SkinRenderer::ButtonState::hover },
-        { "on.png", SkinRenderer::ButtonState::on },
+        { product_files::barButtonOffImageName, SkinRenderer::ButtonState::off },
+        { product_files::barButtonHoverImageName, SkinRenderer::ButtonState::hover },
+        { product_files::barButtonOnImageName, SkinRenderer::ButtonState::on },
     };
 
-    for (int i = 0; i < SkinRenderer::barButtonCount; ++i)
+    for (int i = 0; i < panel_layout::barButtonCount; ++i)
     {
-        const juce::String folder = juce::String ("bars buttons/") + SkinRenderer::getBarButtons()[(size_t) i].folder;
+        const auto folder = product_files::getBarButtonFolder (skinFolder, i);
 
         for (const auto& [fileName, state] : states)
-            entries.add ({ folder + "/" + fileName, renderer.renderBarButton (i, state) });
+            entries.add ({ folder.getChildFile (fileName), renderer.renderBarButton (i, state) });
     }
 
     for (const auto& entry : entries)
     {
-        const auto result = writePng (entry.image, skinFolder.getChildFile (entry.path));
+        const auto result = writePng (entry.image, entry.file);
 
         if (result.failed())
             return result;

@@ -10,8 +10,8 @@
 class SkinWriter
 {
 public:
-    /** The skin folder the plug-in reads: the machine-wide application-data
-        folder / "Application Support" / "FulcraVST" / "Tardigo" / "Skin". */
+    /** The skin folder the plug-in reads: the library's default support
+        folder / the product's folder / "Skin". */
     static juce::File getInstalledSkinFolder();
 
     /** Renders every image into skinFolder, creating the folder tree and

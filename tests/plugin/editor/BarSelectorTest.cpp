@@ -8,6 +8,9 @@ using testing_helpers::runMessageLoopUntil;
 namespace
 {
     constexpr int loopParameterIndex = 2;
+    constexpr int imageWidth = 160;
+    constexpr int imageHeight = 61;
+    const BarButtonWidths imageWidths { imageWidth, imageWidth, imageWidth, imageWidth, imageWidth };
 
     class BarSelectorTest : public EditorFixture
     {
@@ -19,8 +22,8 @@ namespace
             if (HasFatalFailure())
                 return;
 
-            for (int i = 0; i < 5; ++i)
-                writeBarButtonImages (i, 160, 61);
+            for (int i = 0; i < panel_layout::barButtonCount; ++i)
+                writeBarButtonImages (i, imageWidth, imageHeight);
 
             openEditor();
             processor->addListener (&host);
@@ -145,7 +148,7 @@ namespace
     public:
         ThreeChoiceProcessor()
         {
-            state.productFolderName = "Tardigo";
+            state.productFolderName = product_files::productFolderName;
             auto* loop = new fulcra::TavoAudioParameter (LOOP, "Loop Time", 1.0f, 2.0f, 1.0f);
             loop->choices = { "A", "B", "C" };
             loop->hasChoices = true;
@@ -163,9 +166,10 @@ TEST_F (BarSelectorTest, DressesOnlyTheButtonsThatExistWhenLoopHasFewerChoices)
     const auto& buttons = smallPanel->barSelector->buttons;
 
     ASSERT_EQ (buttons.size(), 3);
-    EXPECT_EQ (buttons[0]->getBounds(), juce::Rectangle<int> (0, 0, 160, 61));
-    EXPECT_EQ (buttons[1]->getBounds(), juce::Rectangle<int> (155, 0, 160, 61));
-    EXPECT_EQ (buttons[2]->getBounds(), juce::Rectangle<int> (313, 0, 160, 61));
+
+    for (int i = 0; i < buttons.size(); ++i)
+        EXPECT_EQ (buttons[i]->getBounds(), juce::Rectangle<int> (expectedBarButtonX (imageWidths, i), 0, imageWidth, imageHeight)) << i;
+
     EXPECT_TRUE (buttons[1]->getToggleState());
 
     // A second pass, as after a skin change, with fewer buttons still touches none that is missing.

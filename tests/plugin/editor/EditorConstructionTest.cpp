@@ -26,6 +26,12 @@ namespace
 
     std::ostream& operator<< (std::ostream& os, const FirstSizeCase& c) { return os << c.name; }
 
+    /** A case the editor must not trust: it opens at the design size and leaves the scale alone. */
+    FirstSizeCase opensAtTheDesignSize (const char* name, std::optional<const char*> sizeFile, int uiWidth = 0, int uiHeight = 0)
+    {
+        return { name, sizeFile, uiWidth, uiHeight, designWidth, designHeight, std::nullopt };
+    }
+
     class FirstSizeTest : public EditorFixture,
                           public ::testing::WithParamInterface<FirstSizeCase> {};
 }
@@ -64,35 +70,35 @@ TEST_P (FirstSizeTest, OpensAtTheRememberedOrStoredSize)
 }
 
 INSTANTIATE_TEST_SUITE_P (Restored, FirstSizeTest, ::testing::Values (
-    FirstSizeCase { "NoFileNoMemory", std::nullopt, 0, 0, 1252, 870, std::nullopt },
+    opensAtTheDesignSize ("NoFileNoMemory", std::nullopt),
     FirstSizeCase { "HalfSizeFile", "<GUISize width=\"626\" height=\"435\"/>", 0, 0, 626, 435, 0.5 },
-    FirstSizeCase { "WidthOnly", "<GUISize width=\"939\"/>", 0, 0, 939, 870, 0.75 },
+    FirstSizeCase { "WidthOnly", "<GUISize width=\"939\"/>", 0, 0, 939, designHeight, 0.75 },
     FirstSizeCase { "LargerThanTheMaximum", "<GUISize width=\"2000\" height=\"1390\"/>", 0, 0, 2000, 1390, singlePrecisionScale (2000) },
-    FirstSizeCase { "ScaleOnly", "<GUISize scale=\"0.5\"/>", 0, 0, 1252, 870, 1.0 },
+    FirstSizeCase { "ScaleOnly", "<GUISize scale=\"0.5\"/>", 0, 0, designWidth, designHeight, 1.0 },
     FirstSizeCase { "MemoryBeatsFile", "<GUISize width=\"1000\" height=\"695\"/>", 800, 556, 800, 556, singlePrecisionScale (800) },
     FirstSizeCase { "MemoryWithoutFile", std::nullopt, 800, 556, 800, 556, singlePrecisionScale (800) },
     FirstSizeCase { "MemoryWithoutHeightKeepsTheAspect", std::nullopt, 939, 0, 939, 652, 0.75 },
     FirstSizeCase { "AnyRootName", "<Other width=\"626\" height=\"435\"/>", 0, 0, 626, 435, 0.5 },
     FirstSizeCase { "LeadingDigitsCount", "<GUISize width=\" 700px\" height=\"487.9\"/>", 0, 0, 700, 487, singlePrecisionScale (700) },
-    FirstSizeCase { "NamesMatchCase", "<GUISize Width=\"626\" HEIGHT=\"435\"/>", 0, 0, 1252, 870, 1.0 }),
+    FirstSizeCase { "NamesMatchCase", "<GUISize Width=\"626\" HEIGHT=\"435\"/>", 0, 0, designWidth, designHeight, 1.0 }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 // A damaged size file must not give a zero or negative scale: the editor opens at the design size.
 INSTANTIATE_TEST_SUITE_P (DamagedFile, FirstSizeTest, ::testing::Values (
-    FirstSizeCase { "ZeroWidth", "<GUISize width=\"0\" height=\"435\"/>", 0, 0, 1252, 870, std::nullopt },
-    FirstSizeCase { "NegativeWidth", "<GUISize width=\"-626\" height=\"435\"/>", 0, 0, 1252, 870, std::nullopt },
-    FirstSizeCase { "TextWidth", "<GUISize width=\"wide\" height=\"435\"/>", 0, 0, 1252, 870, std::nullopt },
-    FirstSizeCase { "EmptyWidth", "<GUISize width=\"\" height=\"435\"/>", 0, 0, 1252, 870, std::nullopt },
-    FirstSizeCase { "ZeroHeight", "<GUISize width=\"626\" height=\"0\"/>", 0, 0, 1252, 870, std::nullopt },
-    FirstSizeCase { "NegativeHeight", "<GUISize width=\"626\" height=\"-1\"/>", 0, 0, 1252, 870, std::nullopt },
-    FirstSizeCase { "TextHeight", "<GUISize width=\"626\" height=\"tall\"/>", 0, 0, 1252, 870, std::nullopt },
-    FirstSizeCase { "UnterminatedQuote", "<GUISize width=\"626\" height=\"435", 0, 0, 1252, 870, std::nullopt },
-    FirstSizeCase { "UnmatchedTags", "<GUISize width=\"626\" height=\"435\"><Inner></GUISize>", 0, 0, 1252, 870, std::nullopt },
-    FirstSizeCase { "NotXml", "626 x 435", 0, 0, 1252, 870, std::nullopt },
-    FirstSizeCase { "AbsurdWidth", "<GUISize width=\"100000\" height=\"435\"/>", 0, 0, 1252, 870, std::nullopt },
-    FirstSizeCase { "AbsurdHeight", "<GUISize width=\"626\" height=\"2000000000\"/>", 0, 0, 1252, 870, std::nullopt },
+    opensAtTheDesignSize ("ZeroWidth", "<GUISize width=\"0\" height=\"435\"/>"),
+    opensAtTheDesignSize ("NegativeWidth", "<GUISize width=\"-626\" height=\"435\"/>"),
+    opensAtTheDesignSize ("TextWidth", "<GUISize width=\"wide\" height=\"435\"/>"),
+    opensAtTheDesignSize ("EmptyWidth", "<GUISize width=\"\" height=\"435\"/>"),
+    opensAtTheDesignSize ("ZeroHeight", "<GUISize width=\"626\" height=\"0\"/>"),
+    opensAtTheDesignSize ("NegativeHeight", "<GUISize width=\"626\" height=\"-1\"/>"),
+    opensAtTheDesignSize ("TextHeight", "<GUISize width=\"626\" height=\"tall\"/>"),
+    opensAtTheDesignSize ("UnterminatedQuote", "<GUISize width=\"626\" height=\"435"),
+    opensAtTheDesignSize ("UnmatchedTags", "<GUISize width=\"626\" height=\"435\"><Inner></GUISize>"),
+    opensAtTheDesignSize ("NotXml", "626 x 435"),
+    opensAtTheDesignSize ("AbsurdWidth", "<GUISize width=\"100000\" height=\"435\"/>"),
+    opensAtTheDesignSize ("AbsurdHeight", "<GUISize width=\"626\" height=\"2000000000\"/>"),
     FirstSizeCase { "AbsurdMemoryFallsBackToTheFile", "<GUISize width=\"626\" height=\"435\"/>", 100000, 69500, 626, 435, 0.5 },
-    FirstSizeCase { "AbsurdMemoryWithoutFile", std::nullopt, 100000, 69500, 1252, 870, std::nullopt }),
+    opensAtTheDesignSize ("AbsurdMemoryWithoutFile", std::nullopt, 100000, 69500)),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
@@ -100,20 +106,20 @@ TEST_F (EditorTest, SetsTheSizeLimitsAndTheCornerHandle)
 {
     openEditor();
 
-    EXPECT_EQ (editor->baseWidth, 1252);
-    EXPECT_EQ (editor->baseHeight, 870);
-    EXPECT_EQ (editor->getFixedAspectRatio(), (double) (1252.0f / 870.0f));
-    EXPECT_EQ (editor->getMaximumWidth(), 1252);
-    EXPECT_EQ (editor->getMaximumHeight(), 870);
-    EXPECT_EQ (editor->getMinimumWidth(), 417);
-    EXPECT_EQ (editor->getMinimumHeight(), 290);
+    EXPECT_EQ (editor->baseWidth, designWidth);
+    EXPECT_EQ (editor->baseHeight, designHeight);
+    EXPECT_EQ (editor->getFixedAspectRatio(), (double) ((float) designWidth / (float) designHeight));
+    EXPECT_EQ (editor->getMaximumWidth(), designWidth);
+    EXPECT_EQ (editor->getMaximumHeight(), designHeight);
+    EXPECT_EQ (editor->getMinimumWidth(), designWidth / 3);
+    EXPECT_EQ (editor->getMinimumHeight(), designHeight / 3);
     EXPECT_TRUE (editor->resetToHalfSize);
     EXPECT_FALSE (editor->sizeFileStoresScale);
 
     ASSERT_NE (editor->resizer, nullptr);
     EXPECT_EQ (editor->resizer->getParentComponent(), editor.get());
     EXPECT_TRUE (editor->resizer->isVisible());
-    EXPECT_EQ (editor->resizer->getBounds(), juce::Rectangle<int> (1232, 850, 20, 20));
+    EXPECT_EQ (editor->resizer->getBounds(), juce::Rectangle<int> (designWidth - 20, designHeight - 20, 20, 20));
     EXPECT_EQ (editor->content.get(), panel);
     EXPECT_EQ (panel->getParentComponent(), editor.get());
     EXPECT_TRUE (panel->isVisible());

@@ -4,20 +4,29 @@
 
 #include "TestHelpers.h"
 #include "MainUI.h"
+#include "PanelLayout.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "ProductFiles.h"
 
 namespace editor_test_support
 {
 
-constexpr int designWidth = 1252;
-constexpr int designHeight = 870;
+using panel_layout::designWidth;
+using panel_layout::designHeight;
 
-/** The bar-length buttons' skin folders, in choice order. */
-inline const juce::StringArray& barButtonFolders()
+using BarButtonWidths = std::array<int, panel_layout::barButtonCount>;
+
+/** Where the panel should put bar-length button index, given the widths of the
+    buttons' "off.png" images: where the button before it ends, less its overlap. */
+inline int expectedBarButtonX (const BarButtonWidths& offWidths, int index)
 {
-    static const juce::StringArray folders { "1-2 bar", "1 bar", "2 bars", "4 bars", "8 bars" };
-    return folders;
+    int x = 0;
+
+    for (int i = 1; i <= index; ++i)
+        x += offWidths[(size_t) i - 1] - panel_layout::barButtonOverlaps[(size_t) i];
+
+    return x;
 }
 
 /** Records what the processor tells the host about its parameters. */
@@ -72,15 +81,15 @@ protected:
         supportFolder.deleteRecursively();
     }
 
-    juce::File productFolder() const { return supportFolder.getChildFile ("Tardigo"); }
-    juce::File skinFolder() const { return productFolder().getChildFile ("Skin"); }
-    juce::File barButtonFolder (int i) const { return skinFolder().getChildFile ("bars buttons").getChildFile (barButtonFolders()[i]); }
+    juce::File productFolder() const { return supportFolder.getChildFile (product_files::productFolderName); }
+    juce::File skinFolder() const { return product_files::getSkinFolder (supportFolder, product_files::productFolderName); }
 
     void writeBarButtonImages (int index, int width, int height)
     {
-        writePng (barButtonFolder (index).getChildFile ("off.png"), width, height, juce::Colours::darkgrey);
-        writePng (barButtonFolder (index).getChildFile ("hover.png"), width, height, juce::Colours::grey);
-        writePng (barButtonFolder (index).getChildFile ("on.png"), width, height, juce::Colours::orange);
+        const auto folder = product_files::getBarButtonFolder (skinFolder(), index);
+        writePng (folder.getChildFile (product_files::barButtonOffImageName), width, height, juce::Colours::darkgrey);
+        writePng (folder.getChildFile (product_files::barButtonHoverImageName), width, height, juce::Colours::grey);
+        writePng (folder.getChildFile (product_files::barButtonOnImageName), width, height, juce::Colours::orange);
     }
 
     void writeSizeFile (const juce::String& rootElement)

@@ -18,23 +18,23 @@ TEST_F (MainPanelTest, PlacesItsControlsAtTheDesignBoundsAndBindsThemByIdentifie
 
     EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, designWidth, designHeight));
 
-    expectBounds (*panel->bigKnob, { 315, 124, 622, 622 }, "big knob");
+    expectBounds (*panel->bigKnob, panel_layout::bigKnob.toRectangle(), "big knob");
     EXPECT_EQ (panel->bigKnob->getParentComponent(), panel);
     EXPECT_TRUE (panel->bigKnob->isVisible());
     EXPECT_EQ (parameter (MIX).slider, panel->bigKnob.get());
-    EXPECT_EQ (panel->bigKnob->numFrames, 129);
+    EXPECT_EQ (panel->bigKnob->numFrames, panel_layout::bigKnobFrames);
     EXPECT_TRUE (panel->bigKnob->verticalStrip);
     EXPECT_FALSE (panel->bigKnob->useLookAndFeel);
 
-    expectBounds (*panel->bigButton, { 466, 275, 321, 321 }, "big button");
+    expectBounds (*panel->bigButton, panel_layout::bigButton.toRectangle(), "big button");
     EXPECT_EQ (panel->bigButton->getParentComponent(), panel);
     EXPECT_TRUE (panel->bigButton->isVisible());
     EXPECT_EQ (parameter (TIME_ON).button, panel->bigButton.get());
-    EXPECT_EQ (panel->bigButton->knob.numFrames, 5);
+    EXPECT_EQ (panel->bigButton->knob.numFrames, panel_layout::bigButtonFrames);
     EXPECT_FALSE (panel->bigButton->knob.useLookAndFeel);
 
     auto& selector = *panel->barSelector;
-    expectBounds (selector, { 222, 39, 830, 61 }, "bar selector");
+    expectBounds (selector, panel_layout::barSelector.toRectangle(), "bar selector");
     EXPECT_EQ (selector.getParentComponent(), panel);
     EXPECT_TRUE (selector.isVisible());
     EXPECT_EQ (parameter (LOOP).slider, &selector.valueSlider);
@@ -54,7 +54,7 @@ TEST_F (MainPanelTest, PlacesItsControlsAtTheDesignBoundsAndBindsThemByIdentifie
     }
 
     auto& combo = *panel->comboBox;
-    expectBounds (combo, { 442, 57, 240, 40 }, "combo box");
+    expectBounds (combo, panel_layout::comboBox.toRectangle(), "combo box");
     EXPECT_EQ (combo.getName(), "new combo box");
     EXPECT_EQ (combo.getParentComponent(), nullptr);
     EXPECT_FALSE (combo.isShowing());
@@ -62,6 +62,19 @@ TEST_F (MainPanelTest, PlacesItsControlsAtTheDesignBoundsAndBindsThemByIdentifie
 
     for (auto* p : processor->state.parameters)
         EXPECT_EQ (p->comboBox, nullptr) << p->paramID;
+}
+
+TEST_F (MainPanelTest, CentresTheKnobOnTheCanvasAndTheButtonOnTheKnob)
+{
+    // The skin's artwork is drawn for this arrangement: the button's image
+    // continues the knob face around it.
+    openEditor();
+    const auto knob = panel->bigKnob->getBounds().toFloat();
+    const auto button = panel->bigButton->getBounds().toFloat();
+
+    EXPECT_EQ (knob.getCentre(), panel->getLocalBounds().toFloat().getCentre());
+    EXPECT_TRUE (knob.contains (button));
+    EXPECT_EQ (button.getCentre() - knob.getCentre(), juce::Point<float> (0.5f, 0.5f));
 }
 
 TEST_F (MainPanelTest, LightsTheButtonOfTheCurrentLoopChoice)
@@ -83,15 +96,14 @@ TEST_F (MainPanelTest, PlacesTheBarButtonsFromTheWidthsOfTheirOffImages)
     struct Case
     {
         const char* name;
-        std::array<int, 5> offWidths; // 0: no images at all
-        std::array<int, 5> expectedX;
+        BarButtonWidths offWidths; // 0: no images at all
     };
 
     const Case cases[] {
-        { "all 160 wide", { 160, 160, 160, 160, 160 }, { 0, 155, 313, 470, 624 } },
-        { "all missing", { 0, 0, 0, 0, 0 }, { 0, -5, -7, -10, -16 } },
-        { "second missing", { 160, 0, 160, 160, 160 }, { 0, 155, 153, 310, 464 } },
-        { "uneven", { 100, 120, 140, 160, 180 }, { 0, 95, 213, 350, 504 } },
+        { "all 160 wide", { 160, 160, 160, 160, 160 } },
+        { "all missing", { 0, 0, 0, 0, 0 } },
+        { "second missing", { 160, 0, 160, 160, 160 } },
+        { "uneven", { 100, 120, 140, 160, 180 } },
     };
 
     for (const auto& c : cases)
@@ -100,19 +112,19 @@ TEST_F (MainPanelTest, PlacesTheBarButtonsFromTheWidthsOfTheirOffImages)
         skinFolder().deleteRecursively();
         juce::ImageCache::releaseUnusedImages();
 
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < panel_layout::barButtonCount; ++i)
             if (c.offWidths[(size_t) i] > 0)
                 writeBarButtonImages (i, c.offWidths[(size_t) i], 61 + i);
 
         openEditor();
 
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < panel_layout::barButtonCount; ++i)
         {
             SCOPED_TRACE (i);
             const auto& button = *panel->barSelector->buttons[i];
             const auto width = c.offWidths[(size_t) i];
             const auto height = width > 0 ? 61 + i : 0;
-            EXPECT_EQ (button.getBounds(), juce::Rectangle<int> (c.expectedX[(size_t) i], 0, width, height));
+            EXPECT_EQ (button.getBounds(), juce::Rectangle<int> (expectedBarButtonX (c.offWidths, i), 0, width, height));
             EXPECT_EQ (button.offImage.getWidth(), width);
             EXPECT_EQ (button.onImage.isValid(), width > 0);
             EXPECT_EQ (button.hoverImage.isValid(), width > 0);
@@ -124,7 +136,7 @@ TEST_F (MainPanelTest, PlacesTheBarButtonsFromTheWidthsOfTheirOffImages)
 
 TEST_F (MainPanelTest, ShowsOnlyTheTopLeftDesignAreaOfTheBackgroundAtOneToOne)
 {
-    const auto background = skinFolder().getChildFile ("background.png");
+    const auto background = product_files::getBackgroundImage (skinFolder());
 
     {
         // Left half red, right half blue: a background squeezed into the panel would show blue.

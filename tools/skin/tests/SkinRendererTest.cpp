@@ -1,22 +1,19 @@
 #include <gtest/gtest.h>
 
+#include "ProductFiles.h"
 #include "SkinWriter.h"
 
 namespace
 {
-    constexpr int knobFrames = 129;
-    constexpr int switchFrames = 5;
-    constexpr int selectorWidth = 830;
-    constexpr int selectorHeight = 61;
-    constexpr int knobDisplaySize = 622;
+    using namespace panel_layout;
+
     constexpr double maxDecodedKnobBytes = 48.0e6;
 
-    // Where the editor puts the switch relative to the knob's top-left corner.
-    constexpr int switchOffsetInKnob = 466 - 315;
-    constexpr int switchSize = 321;
+    // Where the panel puts the switch relative to the knob's top-left corner.
+    constexpr juce::Point<int> switchOffsetInKnob = bigButton.getPosition() - bigKnob.getPosition();
 
-    const char* const barFolders[] { "1-2 bar", "1 bar", "2 bars", "4 bars", "8 bars" };
-    const char* const barStates[] { "off.png", "hover.png", "on.png" };
+    const char* const barStates[] { product_files::barButtonOffImageName, product_files::barButtonHoverImageName,
+                                    product_files::barButtonOnImageName };
 
     juce::Rectangle<int> frameBounds (const juce::Image& strip, int frameCount, int frame)
     {
@@ -107,14 +104,14 @@ protected:
 
     static juce::File skinFolder() { return root->getChildFile ("nested/Skin"); }
 
-    static juce::Image load (const juce::String& path)
-    {
-        return juce::ImageFileFormat::loadFrom (skinFolder().getChildFile (path));
-    }
+    static juce::Image load (const juce::File& file) { return juce::ImageFileFormat::loadFrom (file); }
+    static juce::Image background() { return load (product_files::getBackgroundImage (skinFolder())); }
+    static juce::Image knobStrip() { return load (product_files::getBigKnobStrip (skinFolder())); }
+    static juce::Image switchStrip() { return load (product_files::getBigButtonStrip (skinFolder())); }
 
     static juce::Image barImage (int button, int state)
     {
-        return load (juce::String ("bars buttons/") + barFolders[button] + "/" + barStates[state]);
+        return load (product_files::getBarButtonFolder (skinFolder(), button).getChildFile (barStates[state]));
     }
 
     static inline juce::File* root = nullptr;
@@ -122,58 +119,74 @@ protected:
 
 TEST_F (SkinRendererTest, EveryImageTheEditorReadsExistsAndDecodes)
 {
+    // Spelled out: this is the layout on disk that an installed skin has.
     juce::StringArray paths { "background.png", "big knob/knob_big_on.png", "big button/big_button.png" };
 
-    for (auto* folder : barFolders)
-        for (auto* state : barStates)
+    for (auto* folder : { "1-2 bar", "1 bar", "2 bars", "4 bars", "8 bars" })
+        for (auto* state : { "off.png", "hover.png", "on.png" })
             paths.add (juce::String ("bars buttons/") + folder + "/" + state);
 
     for (const auto& path : paths)
     {
         SCOPED_TRACE (path);
         ASSERT_TRUE (skinFolder().getChildFile (path).existsAsFile());
-        EXPECT_TRUE (load (path).isValid());
+        EXPECT_TRUE (load (skinFolder().getChildFile (path)).isValid());
     }
+
+    EXPECT_EQ (skinFolder().findChildFiles (juce::File::findFiles, true).size(), paths.size())
+        << "an image the editor does not read";
+}
+
+TEST_F (SkinRendererTest, InstallsWhereThePluginReadsItsSkin)
+{
+    const auto expected = juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
+                              .getChildFile ("Application Support/FulcraVST/Tardigo/Skin");
+
+    EXPECT_EQ (SkinWriter::getInstalledSkinFolder(), expected);
 }
 
 TEST_F (SkinRendererTest, BackgroundFillsTheDesignCanvasOpaquely)
 {
-    const auto background = load ("background.png");
+    const auto image = background();
 
-    EXPECT_EQ (background.getWidth(), 1252);
-    EXPECT_EQ (background.getHeight(), 870);
-    EXPECT_TRUE (isFullyOpaque (background));
+    EXPECT_EQ (image.getWidth(), designWidth);
+    EXPECT_EQ (image.getHeight(), designHeight);
+    EXPECT_TRUE (isFullyOpaque (image));
 }
 
 TEST_F (SkinRendererTest, KnobStripHasSquareFramesWithinTheMemoryBudget)
 {
-    const auto strip = load ("big knob/knob_big_on.png");
+    const auto strip = knobStrip();
 
-    ASSERT_EQ (strip.getHeight() % knobFrames, 0);
-    const auto frameHeight = strip.getHeight() / knobFrames;
+    ASSERT_EQ (strip.getHeight() % bigKnobFrames, 0);
+    const auto frameHeight = strip.getHeight() / bigKnobFrames;
     EXPECT_EQ (strip.getWidth(), frameHeight);
-    EXPECT_LT ((double) knobFrames * strip.getWidth() * frameHeight * 4.0, maxDecodedKnobBytes);
-    EXPECT_GE (frameHeight, knobDisplaySize / 3) << "too coarse for the 622-pixel knob";
+    EXPECT_LT ((double) bigKnobFrames * strip.getWidth() * frameHeight * 4.0, maxDecodedKnobBytes);
+    EXPECT_GE (frameHeight, bigKnob.width / 3) << "too coarse for the knob's size on the panel";
 }
 
 TEST_F (SkinRendererTest, EveryKnobStepShowsADifferentFrame)
 {
-    const auto strip = load ("big knob/knob_big_on.png");
+    const auto strip = knobStrip();
 
-    expectEveryFrameDiffersFromThePrevious (strip, knobFrames);
+    expectEveryFrameDiffersFromThePrevious (strip, bigKnobFrames);
 }
 
 TEST_F (SkinRendererTest, KnobMovesOnlyOutsideTheSwitchThatCoversItsCentre)
 {
     // The switch covers this square of the knob whatever the knob's value, so
     // anything that moves there would be hidden.
-    const auto strip = load ("big knob/knob_big_on.png");
-    const auto first = frameBounds (strip, knobFrames, 0);
-    const auto last = frameBounds (strip, knobFrames, knobFrames - 1);
-    const auto scale = (double) first.getWidth() / knobDisplaySize;
-    const auto coveredStart = juce::roundToInt (std::ceil (switchOffsetInKnob * scale));
-    const auto coveredEnd = juce::roundToInt (std::floor ((switchOffsetInKnob + switchSize) * scale));
-    const juce::Rectangle<int> covered { coveredStart, coveredStart, coveredEnd - coveredStart, coveredEnd - coveredStart };
+    const auto strip = knobStrip();
+    const auto first = frameBounds (strip, bigKnobFrames, 0);
+    const auto last = frameBounds (strip, bigKnobFrames, bigKnobFrames - 1);
+    const auto scale = (double) first.getWidth() / bigKnob.width;
+    const auto inside = [scale] (int from, int size)
+    {
+        return std::pair { juce::roundToInt (std::ceil (from * scale)), juce::roundToInt (std::floor ((from + size) * scale)) };
+    };
+    const auto [left, right] = inside (switchOffsetInKnob.x, bigButton.width);
+    const auto [top, bottom] = inside (switchOffsetInKnob.y, bigButton.height);
+    const auto covered = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
 
     EXPECT_EQ (countDifferentPixels (strip, covered + first.getPosition(), strip, covered + last.getPosition()), 0);
     EXPECT_GT (countDifferentPixels (strip, first, strip, last), 0);
@@ -181,38 +194,37 @@ TEST_F (SkinRendererTest, KnobMovesOnlyOutsideTheSwitchThatCoversItsCentre)
 
 TEST_F (SkinRendererTest, SwitchStripRunsFromOffToOnInOpaqueFrames)
 {
-    const auto strip = load ("big button/big_button.png");
+    const auto strip = switchStrip();
 
-    ASSERT_EQ (strip.getHeight() % switchFrames, 0);
-    EXPECT_EQ (strip.getWidth(), switchSize);
-    EXPECT_EQ (strip.getHeight() / switchFrames, switchSize);
+    ASSERT_EQ (strip.getHeight() % bigButtonFrames, 0);
+    EXPECT_EQ (strip.getWidth(), bigButton.width);
+    EXPECT_EQ (strip.getHeight() / bigButtonFrames, bigButton.height);
     EXPECT_TRUE (isFullyOpaque (strip)) << "the editor marks the switch opaque";
 
-    expectEveryFrameDiffersFromThePrevious (strip, switchFrames);
+    expectEveryFrameDiffersFromThePrevious (strip, bigButtonFrames);
 }
 
 TEST_F (SkinRendererTest, SwitchCornersBlendIntoTheKnobFaceBeneath)
 {
-    const auto knob = load ("big knob/knob_big_on.png");
-    const auto switchStrip = load ("big button/big_button.png");
-    const auto scale = (double) knob.getWidth() / knobDisplaySize;
+    const auto knob = knobStrip();
+    const auto switches = switchStrip();
+    const auto scale = (double) knob.getWidth() / bigKnob.width;
     constexpr int inset = 4;
+    constexpr int lastX = bigButton.width - 1 - inset;
+    constexpr int lastY = bigButton.height - 1 - inset;
 
     // Each corner of each switch frame against the knob pixel under it, as the
     // editor stretches the knob frame to its display size.
-    const juce::Point<int> corners[] { { inset, inset },
-                                       { switchSize - 1 - inset, inset },
-                                       { inset, switchSize - 1 - inset },
-                                       { switchSize - 1 - inset, switchSize - 1 - inset } };
+    const juce::Point<int> corners[] { { inset, inset }, { lastX, inset }, { inset, lastY }, { lastX, lastY } };
 
-    for (int frame = 0; frame < switchFrames; ++frame)
+    for (int frame = 0; frame < bigButtonFrames; ++frame)
     {
         for (const auto corner : corners)
         {
             SCOPED_TRACE (juce::String (frame) + " at " + corner.toString());
-            const auto onKnob = (corner + juce::Point<int> (switchOffsetInKnob, switchOffsetInKnob)).toDouble() * scale;
+            const auto onKnob = (corner + switchOffsetInKnob).toDouble() * scale;
             const auto knobColour = knob.getPixelAt (juce::roundToInt (onKnob.x), juce::roundToInt (onKnob.y));
-            const auto switchColour = switchStrip.getPixelAt (corner.x, corner.y + frame * switchSize);
+            const auto switchColour = switches.getPixelAt (corner.x, corner.y + frame * bigButton.height);
             EXPECT_LE (largestChannelDifference (knobColour, switchColour), 3);
         }
     }
@@ -220,17 +232,16 @@ TEST_F (SkinRendererTest, SwitchCornersBlendIntoTheKnobFaceBeneath)
 
 TEST_F (SkinRendererTest, BarButtonsFillTheSelectorWhenPlacedWithTheirOverlaps)
 {
-    constexpr int overlaps[] { 0, 5, 2, 3, 6 };
     int x = 0;
     int right = 0;
 
-    for (int button = 0; button < 5; ++button)
+    for (int button = 0; button < barButtonCount; ++button)
     {
-        SCOPED_TRACE (barFolders[button]);
+        SCOPED_TRACE (button);
         const auto off = barImage (button, 0);
         ASSERT_TRUE (off.isValid());
 
-        x -= overlaps[button];
+        x -= barButtonOverlaps[(size_t) button];
         EXPECT_GE (x, button == 0 ? 0 : 1) << "a button would hide the one before it";
         right = x + off.getWidth();
         x = right;
@@ -238,19 +249,19 @@ TEST_F (SkinRendererTest, BarButtonsFillTheSelectorWhenPlacedWithTheirOverlaps)
         for (int state = 0; state < 3; ++state)
         {
             const auto image = barImage (button, state);
-            EXPECT_EQ (image.getHeight(), selectorHeight) << barStates[state];
+            EXPECT_EQ (image.getHeight(), barSelector.height) << barStates[state];
             EXPECT_EQ (image.getWidth(), off.getWidth()) << barStates[state];
         }
     }
 
-    EXPECT_EQ (right, selectorWidth);
+    EXPECT_EQ (right, barSelector.width);
 }
 
 TEST_F (SkinRendererTest, EachBarButtonStateLooksDifferentAndShowsItsLabel)
 {
-    for (int button = 0; button < 5; ++button)
+    for (int button = 0; button < barButtonCount; ++button)
     {
-        SCOPED_TRACE (barFolders[button]);
+        SCOPED_TRACE (button);
         const juce::Image images[] { barImage (button, 0), barImage (button, 1), barImage (button, 2) };
         const auto whole = images[0].getBounds();
 
