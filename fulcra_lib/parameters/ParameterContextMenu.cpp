@@ -3,14 +3,6 @@ namespace fulcra
 
 namespace context_menu_detail
 {
-    // Row layout of the matrix: sources 1 to 9 own four rows each from row 0,
-    // sources 10 to 17 four rows each from row 48; rows 36 to 47 are shared.
-    constexpr int rowsPerSource = 4;
-    constexpr int lastSourceWithLowRows = 9;
-    constexpr int lastSourceWithRows = 17;
-    constexpr int firstSharedRow = 36;
-    constexpr int lastSharedRow = 47;
-
     // PopupMenu::addSubMenu greys out an empty sub-menu whatever it is told; the
     // menu's own rule decides here, so "Add Modulation Source" stays enabled
     // when the matrix offers no source.
@@ -120,11 +112,11 @@ void ParameterContextMenu::setRowEnabled (int targetingIndex, bool enabled)
     matrix->listeners.call ([row] (ModulationMatrixState::Listener& l) { l.rowStateChanged (row); });
 }
 
-int ParameterContextMenu::findFreeRow (int first, int last) const
+int ParameterContextMenu::findFreeRow (int begin, int end) const
 {
-    const auto end = juce::jmin (last + 1, matrix->numRows, matrix->rows.size());
+    const auto stop = juce::jmin (end, matrix->numRows, matrix->rows.size());
 
-    for (int i = juce::jmax (0, first); i < end; ++i)
+    for (int i = juce::jmax (0, begin); i < stop; ++i)
         if (matrix->rows[i]->dest == 0)
             return i;
 
@@ -133,16 +125,13 @@ int ParameterContextMenu::findFreeRow (int first, int last) const
 
 bool ParameterContextMenu::addSource (int source)
 {
-    using namespace context_menu_detail;
     int row = -1;
 
-    if (source <= lastSourceWithLowRows)
-        row = findFreeRow (rowsPerSource * (source - 1), rowsPerSource * (source - 1) + rowsPerSource - 1);
-    else if (source <= lastSourceWithRows)
-        row = findFreeRow (rowsPerSource * source + 8, rowsPerSource * source + 11);
+    if (const auto firstOwnRow = ModulationMatrixState::firstOwnRowOf (source); firstOwnRow >= 0)
+        row = findFreeRow (firstOwnRow, firstOwnRow + ModulationMatrixState::rowsPerSource);
 
     if (row < 0)
-        row = findFreeRow (firstSharedRow, lastSharedRow);
+        row = findFreeRow (ModulationMatrixState::firstSharedRow, ModulationMatrixState::sharedRowsEnd);
 
     const auto destination = parameter.modulationDestination;
 
@@ -161,11 +150,13 @@ void ParameterContextMenu::removeRouting (ModulationMatrixState::Row& row)
     if (! juce::isPositiveAndBelow (index, juce::jmin (matrix->numRows, matrix->rows.size())))
         return;
 
+    const auto& empty = ModulationMatrixState::emptySlotName;
+
     // Fixed-source rows keep their source; shared and high rows are cleared entirely.
-    if (index < context_menu_detail::firstSharedRow)
-        matrix->setDestinationForRow (index, 0, "---");
+    if (ModulationMatrixState::isFixedSourceRow (index))
+        matrix->setDestinationForRow (index, 0, empty);
     else
-        matrix->setRow (index, 0, 0, "---", "---");
+        matrix->setRow (index, 0, 0, empty, empty);
 }
 
 //==============================================================================

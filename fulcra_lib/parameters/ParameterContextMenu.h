@@ -37,7 +37,8 @@ private:
     void setRowEnabled (int targetingIndex, bool enabled);
     bool addSource (int source);
     void removeRouting (ModulationMatrixState::Row& row);
-    int findFreeRow (int first, int last) const;
+    /** The first free row from begin up to, not including, end; -1 when none is. */
+    int findFreeRow (int begin, int end) const;
 
     TavoAudioParameter& parameter;
     ModulationMatrixState* matrix;

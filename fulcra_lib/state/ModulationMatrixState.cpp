@@ -3,11 +3,6 @@ namespace fulcra
 
 namespace modulation_matrix_detail
 {
-    constexpr int sharedRowsEnd = 48;
-    constexpr int firstUpperBlockSource = 10;
-    constexpr int lastSourceWithOwnRows = 17;
-    constexpr int rowsPerSource = 4;
-    constexpr int upperBlockOffset = 12;
     constexpr float detachedAmount = 1.0f;
 }
 
@@ -33,14 +28,8 @@ ModulationMatrixState::~ModulationMatrixState()
 
 int ModulationMatrixState::rowsNeededForSources (int numSourceNames)
 {
-    using namespace modulation_matrix_detail;
-
-    const auto highestSource = numSourceNames - 1;
-
-    if (highestSource < firstUpperBlockSource)
-        return sharedRowsEnd;
-
-    return rowsPerSource * juce::jmin (highestSource, lastSourceWithOwnRows) + upperBlockOffset;
+    const auto highestOwner = juce::jmin (numSourceNames - 1, lastSourceWithOwnRows);
+    return juce::jmax (sharedRowsEnd, firstOwnRowOf (highestOwner) + rowsPerSource);
 }
 
 juce::String ModulationMatrixState::attributeName (int row, const char* key)

@@ -12,12 +12,15 @@ class TavoAudioProcessor;
 class ModulationMatrixState
 {
 public:
+    /** The name of a missing source or destination. */
+    static const juce::String emptySlotName;
+
     /** One routing; a row whose dest is 0 is free. */
     struct Row
     {
         bool enabled = false;
-        juce::String sourceName { "---" };
-        juce::String destName { "---" };
+        juce::String sourceName { emptySlotName };
+        juce::String destName { emptySlotName };
         int source = 0;
         int dest = 0;
         int index = 0;
@@ -37,8 +40,31 @@ public:
         virtual void rowStateChanged (Row*) {}
     };
 
-    /** The name of a missing source or destination. */
-    static const juce::String emptySlotName;
+    /** The row layout by which routings are placed: source s from 1 to 9 owns
+        rows 4(s-1) to 4(s-1)+3, source s from 10 to 17 owns rows 4s+8 to 4s+11,
+        and rows 36 to 47 are shared by every source. The rows below the shared
+        ones are fixed-source rows: freeing one keeps its source. */
+    static constexpr int rowsPerSource = 4;
+    static constexpr int firstSharedRow = 36;
+    static constexpr int sharedRowsEnd = 48;
+    static constexpr int lastSourceWithOwnRows = 17;
+
+    /** The first of the rows that source owns, or -1 for a source that owns none. */
+    static constexpr int firstOwnRowOf (int source) noexcept
+    {
+        constexpr int lastSourceBelowSharedRows = firstSharedRow / rowsPerSource;
+
+        if (source < 1 || source > lastSourceWithOwnRows)
+            return -1;
+
+        if (source <= lastSourceBelowSharedRows)
+            return rowsPerSource * (source - 1);
+
+        return sharedRowsEnd + rowsPerSource * (source - lastSourceBelowSharedRows - 1);
+    }
+
+    /** True for a row whose source stays when its routing is removed. */
+    static constexpr bool isFixedSourceRow (int row) noexcept { return row < firstSharedRow; }
 
     /** Creates rowsToVisit free rows, plus whatever more the context menu's row
         layout needs for the given sources (at least 48; up to 80 for 17 sources or
