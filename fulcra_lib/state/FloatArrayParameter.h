@@ -33,7 +33,7 @@ public:
 
     juce::String name;
     bool writeAsFloats = true;
-    juce::CriticalSection lock;
+    juce::CriticalSection lock; // kept for users of the library; neither conversion takes it
     int size = 0;
     juce::HeapBlock<float> values;
     juce::Array<Listener*> listeners;

@@ -1,13 +1,6 @@
 namespace fulcra
 {
 
-SequencerSteps::~SequencerSteps()
-{
-    listeners.clear();
-    steps.clear();
-    arrays.clear();
-}
-
 void SequencerSteps::addStep (int firstValue, int secondValue, float floatValue, bool flag)
 {
     const juce::ScopedLock sl (lock);

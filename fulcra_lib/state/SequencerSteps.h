@@ -24,7 +24,8 @@ public:
     };
 
     SequencerSteps() = default;
-    ~SequencerSteps();
+    /** Members go in reverse order: the lock, the listeners, the name, the steps, then the arrays. */
+    ~SequencerSteps() = default;
 
     /** Any thread: appends a step under the step list's lock. */
     void addStep (int firstValue, int secondValue, float floatValue, bool flag);
@@ -32,7 +33,7 @@ public:
     /** The loading thread: tells every listener, the last added first. */
     void notifyListeners();
 
-    juce::OwnedArray<juce::Array<float>> arrays;
+    juce::OwnedArray<juce::Array<float>> arrays; // kept for users of the library; the state format does not carry it
     juce::OwnedArray<SequencerStep> steps;
     int ArpMode = 0;
     int Steps = 16;
