@@ -1,4 +1,6 @@
 #include <PluginProcessor.h>
+#include <TestPlayHead.h>
+#include <TestSignals.h>
 
 #include <benchmark/benchmark.h>
 
@@ -17,24 +19,14 @@ namespace
 
 constexpr double sampleRate = 44100.0;
 constexpr int repetitions = 7;
-const std::vector<int> blockSizes { 64, 512, 4096, 16384 };
 
 using Clock = std::chrono::steady_clock;
 
-class FixedPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override { return info; }
-    PositionInfo info;
-};
-
+/** The same noise in every buffer, whichever pass it feeds. */
 void fillWithNoise (juce::AudioBuffer<float>& buffer)
 {
     juce::Random random (1);
-
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+    testing_helpers::fillWithNoise (buffer, random);
 }
 
 /** A processor playing at 120 bpm, "4 Bars", with its own transport and block. */
@@ -51,10 +43,7 @@ struct PlayingProcessor
         // path still runs.
         processor->state.findParameter (MIX)->setValue (0.0f);
 
-        playHead.info.setIsPlaying (true);
-        playHead.info.setBpm (120.0);
-        playHead.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
-        playHead.info.setTimeInSamples (startPosition);
+        playHead.setPlaying (120.0, 4, 4, startPosition);
         processor->setPlayHead (&playHead);
         fillWithNoise (buffer);
     }
@@ -70,12 +59,12 @@ struct PlayingProcessor
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
 
         if (advance)
-            playHead.info.setTimeInSamples (*playHead.info.getTimeInSamples() + buffer.getNumSamples());
+            playHead.advance (buffer.getNumSamples());
 
         return std::chrono::duration<double, std::nano> (end - start).count();
     }
 
-    FixedPlayHead playHead;
+    testing_helpers::TestPlayHead playHead;
     std::unique_ptr<PloverAudioProcessor> processor;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
