@@ -5,7 +5,9 @@ using namespace editor_test_support;
 
 namespace
 {
-    const char* const barButtonStates[] { "off.png", "hover.png", "on.png" };
+    const char* const barButtonStates[] { product_files::barButtonOffImageName,
+                                          product_files::barButtonHoverImageName,
+                                          product_files::barButtonOnImageName };
 
     /** Number of pixels inside the area that are not of the colour, and outside it not black. */
     int countPixelsOtherThan (const juce::Image& image, juce::Rectangle<int> area, juce::Colour insideColour)
@@ -26,13 +28,13 @@ namespace
     protected:
         juce::Array<juce::File> everySkinImage() const
         {
-            juce::Array<juce::File> files { skinFolder().getChildFile ("background.png"),
-                                            skinFolder().getChildFile ("big knob/knob_big_on.png"),
-                                            skinFolder().getChildFile ("big button/big_button.png") };
+            juce::Array<juce::File> files { product_files::getBackgroundImage (skinFolder()),
+                                            product_files::getBigKnobStrip (skinFolder()),
+                                            product_files::getBigButtonStrip (skinFolder()) };
 
-            for (int i = 0; i < barButtonFolders().size(); ++i)
+            for (int i = 0; i < panel_layout::barButtonCount; ++i)
                 for (auto* state : barButtonStates)
-                    files.add (barButtonFolder (i).getChildFile (state));
+                    files.add (product_files::getBarButtonFolder (skinFolder(), i).getChildFile (state));
 
             return files;
         }
@@ -57,14 +59,13 @@ TEST_P (DamagedSkinTest, ThePanelBuildsAndPaintsWithoutTheImages)
     EXPECT_FALSE (panel->bigButton->knob.filmStrip.isValid());
     EXPECT_FALSE (panel->bigKnob->useLookAndFeel) << "a knob whose strip failed still draws no body";
 
-    const int expectedX[] { 0, -5, -7, -10, -16 };
-    ASSERT_EQ (panel->barSelector->buttons.size(), 5);
+    ASSERT_EQ (panel->barSelector->buttons.size(), panel_layout::barButtonCount);
 
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < panel_layout::barButtonCount; ++i)
     {
         SCOPED_TRACE (i);
         const auto& button = *panel->barSelector->buttons[i];
-        EXPECT_EQ (button.getBounds(), juce::Rectangle<int> (expectedX[i], 0, 0, 0));
+        EXPECT_EQ (button.getBounds(), juce::Rectangle<int> (expectedBarButtonX ({}, i), 0, 0, 0));
         EXPECT_FALSE (button.offImage.isValid() || button.hoverImage.isValid() || button.onImage.isValid());
     }
 
@@ -91,8 +92,13 @@ TEST_F (SkinFilesTest, TheRenderedSkinLoadsCompletelyAndOnlyOnce)
     openEditor();
 
     EXPECT_EQ (panel->backgroundImage.getBounds(), juce::Rectangle<int> (designWidth, designHeight));
-    EXPECT_EQ (panel->bigKnob->filmStrip.getBounds(), juce::Rectangle<int> (300, 300 * 129));
-    EXPECT_EQ (panel->bigButton->knob.filmStrip.getBounds(), juce::Rectangle<int> (321, 321 * 5));
+    // The renderer draws the knob's frames smaller than the knob and the switch's at its size.
+    constexpr int renderedKnobFrameSize = 300;
+    constexpr int switchFrameSize = panel_layout::bigButton.width;
+    EXPECT_EQ (panel->bigKnob->filmStrip.getBounds(),
+               juce::Rectangle<int> (renderedKnobFrameSize, renderedKnobFrameSize * panel_layout::bigKnobFrames));
+    EXPECT_EQ (panel->bigButton->knob.filmStrip.getBounds(),
+               juce::Rectangle<int> (switchFrameSize, switchFrameSize * panel_layout::bigButtonFrames));
 
     for (auto* button : panel->barSelector->buttons)
     {
