@@ -2,6 +2,10 @@
 
 #include <PluginProcessor.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using namespace state_testing;
 
 namespace
@@ -25,6 +29,37 @@ namespace
     juce::uint32 readLittleEndian (const juce::MemoryBlock& block, size_t offset)
     {
         return juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + offset);
+    }
+
+    /** Runs a restore on its own thread while this thread holds the processor's
+        callback lock, as the host's audio callback would; true when the restore
+        finishes within a deadline far beyond any parse it needs. */
+    bool restoreFinishesWhileTheCallbackLockIsHeld (juce::AudioProcessor& processor, const juce::MemoryBlock& block)
+    {
+        std::mutex mutex;
+        std::condition_variable finishedCondition;
+        bool finished = false;
+
+        processor.getCallbackLock().enter();
+
+        std::thread restorer ([&]
+        {
+            restoreState (processor, block);
+            const std::lock_guard<std::mutex> lock (mutex);
+            finished = true;
+            finishedCondition.notify_one();
+        });
+
+        bool finishedInTime = false;
+
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            finishedInTime = finishedCondition.wait_for (lock, std::chrono::seconds (60), [&] { return finished; });
+        }
+
+        processor.getCallbackLock().exit();
+        restorer.join();
+        return finishedInTime;
     }
 }
 
@@ -268,6 +303,18 @@ TEST (HostStateBlock, InvalidUtf8IsReadAsReplacementCharacters)
     TestProcessor processor;
     processor.setStateInformation (block.getData(), (int) block.getDataSize());
     EXPECT_EQ (processor.state.presetName, juce::String::fromUTF8 ("Caf\xef\xbf\xbd"));
+}
+
+TEST (HostStateBlock, CheckingAndParsingRunWithoutTheCallbackLock)
+{
+    // Large, slow to parse, accepted by every check, and applies nothing: the restore
+    // ends without ever needing the lock that the audio callback holds.
+    const auto slowText = "<OtherState preset=\"" + juce::String::repeatedString ("&lt;", 60000) + "\"/>";
+
+    TestProcessor processor;
+    EXPECT_TRUE (restoreFinishesWhileTheCallbackLockIsHeld (processor, makeBlock (slowText)));
+    EXPECT_EQ (processor.state.presetName, "Init");
+    EXPECT_TRUE (processor.events.isEmpty());
 }
 
 TEST (HostStateBlock, TheRestoreHoldsTheCallbackLockAndSuspendsProcessing)
