@@ -69,8 +69,15 @@ juce::String HostStateBlock::extractText (const void* data, int sizeInBytes)
 
     const auto available = (size_t) juce::jmin (sizeInBytes - headerSize, storedLength);
     const auto* text = bytes + headerSize;
-    const auto* firstZero = static_cast<const char*> (std::memchr (text, 0, available));
-    const auto textLength = firstZero != nullptr ? (size_t) (firstZero - text) : available;
+
+    // The zero byte is looked for only as far as the bound, so a huge block is refused
+    // without being read through, let alone copied.
+    const auto searched = juce::jmin (available, (size_t) maxTextBytes + 1);
+    const auto* firstZero = static_cast<const char*> (std::memchr (text, 0, searched));
+    const auto textLength = firstZero != nullptr ? (size_t) (firstZero - text) : searched;
+
+    if (textLength > (size_t) maxTextBytes)
+        return {};
 
     const auto valid = withValidUtf8 (text, textLength);
     return juce::String (juce::CharPointer_UTF8 (valid.c_str()));

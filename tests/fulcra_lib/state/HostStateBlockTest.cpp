@@ -254,6 +254,29 @@ TEST (HostStateBlock, AShortLengthHandsOnlyThatMuchTextToTheParser)
     EXPECT_EQ (cutInside.state.presetName, "Init");
 }
 
+TEST (HostStateBlock, TextsLongerThanTheBoundAreRefused)
+{
+    constexpr auto bound = fulcra::HostStateBlock::maxTextBytes;
+
+    const auto paddedState = [] (int length)
+    {
+        const juce::String head ("<PluginState preset=\""), tail ("\"/>");
+        return head + juce::String::repeatedString ("p", length - head.length() - tail.length()) + tail;
+    };
+
+    struct Case { const char* name; int length; bool read; };
+    const Case cases[] = { { "at the bound", bound, true }, { "one byte more", bound + 1, false },
+                           { "twice the bound", 2 * bound, false } };
+
+    for (const auto& c : cases)
+    {
+        TestProcessor processor;
+        restoreState (processor, makeBlock (paddedState (c.length)));
+        EXPECT_EQ (processor.state.presetName != "Init", c.read) << c.name;
+        EXPECT_EQ (processor.events.isEmpty(), ! c.read) << c.name;
+    }
+}
+
 TEST (HostStateBlock, HostileTextsAreRefusedBeforeParsing)
 {
     juce::String deep;
