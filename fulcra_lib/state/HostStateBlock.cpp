@@ -87,10 +87,7 @@ std::unique_ptr<juce::XmlElement> HostStateBlock::read (const void* data, int si
 {
     const auto text = extractText (data, sizeInBytes);
 
-    // The toolkit's parser returns the outer element of a text cut inside its start
-    // tag, with whatever attributes it got so far; a cut block must not pass as a
-    // state that lacks the rest, and every complete element text ends with ">".
-    if (! text.trimEnd().endsWithChar ('>') || ! XmlSafetyCheck::isSafeToParse (text))
+    if (! XmlSafetyCheck::isSafeToParseAsWholeElement (text))
         return nullptr;
 
     return juce::parseXML (text);

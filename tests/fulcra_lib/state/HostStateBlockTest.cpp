@@ -231,6 +231,71 @@ TEST (HostStateBlock, RejectedBlocksChangeNothing)
     EXPECT_TRUE (processor.events.isEmpty());
 }
 
+namespace
+{
+    const juce::String wholeElement = R"(<PluginState preset="Kept" mix="0.25"><SeqPreset Version="2" Steps="8"/></PluginState>)";
+
+    /** Restores the block into a processor with a "mix" parameter; true when the element was applied. */
+    bool restoresTheElement (const juce::MemoryBlock& block)
+    {
+        TestProcessor processor;
+        auto* mix = processor.addParameter ("mix", 0.5f);
+        restoreState (processor, block);
+
+        const auto applied = processor.state.presetName == "Kept";
+        EXPECT_EQ (applied, ! processor.events.isEmpty());
+        EXPECT_FLOAT_EQ (mix->getValue(), applied ? 0.25f : 0.5f);
+        return applied;
+    }
+
+    juce::MemoryBlock blockWithBytesAfter (const juce::String& text, const char* bytes)
+    {
+        juce::MemoryOutputStream out;
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.write (bytes, std::strlen (bytes));
+
+        juce::MemoryOutputStream block;
+        block.writeInt ((int) fulcra::HostStateBlock::magic);
+        block.writeInt ((int) out.getDataSize());
+        block.write (out.getData(), out.getDataSize());
+        block.writeByte (0);
+        return block.getMemoryBlock();
+    }
+}
+
+TEST (HostStateBlock, WhatFollowsACompleteElementIsIgnored)
+{
+    const std::pair<const char*, const char*> trailers[] = {
+        { "a stray byte", "x" }, { "a stray <", "<" }, { "a byte that is not UTF-8", "\xff" },
+        { "white space", " \r\n\t" }, { "a comment", "<!-- saved by hand -->" }, { "an instruction", "<?pi?>" },
+        { "a cut element", "<PluginState preset=\"Other\"" }, { "a second element", "<PluginState preset=\"Other\"/>" },
+    };
+
+    for (const auto& [name, bytes] : trailers)
+    {
+        EXPECT_TRUE (restoresTheElement (blockWithBytesAfter (wholeElement, bytes))) << name;
+        EXPECT_TRUE (restoresTheElement (blockWithBytesAfter (R"(<PluginState preset="Kept" mix="0.25"/>)", bytes))) << name;
+    }
+}
+
+TEST (HostStateBlock, ATextCutInsideTheElementIsRefused)
+{
+    const juce::String selfClosed = R"(<PluginState preset="Kept" mix="0.25"/>)";
+
+    for (const auto& whole : { wholeElement, selfClosed })
+    {
+        for (int length = 1; length < whole.length(); ++length)
+        {
+            EXPECT_FALSE (restoresTheElement (makeBlock (whole.substring (0, length)))) << whole.substring (0, length);
+            EXPECT_FALSE (restoresTheElement (blockWithBytesAfter (whole.substring (0, length), " "))) << whole.substring (0, length);
+        }
+    }
+
+    // The parser stops at a value without quotes and returns what it read before, without an error.
+    EXPECT_FALSE (restoresTheElement (makeBlock (R"(<PluginState preset="Kept" mix=0.25/>)")));
+    EXPECT_FALSE (restoresTheElement (makeBlock (R"(<PluginState preset="Kept" mix=0.25><SeqPreset/></PluginState>)")));
+}
+
 TEST (HostStateBlock, ALengthBeyondTheBlockIsCutAtItsEnd)
 {
     const juce::String text = R"(<PluginState preset="Cut"/>)";
