@@ -49,7 +49,7 @@ bool PloverAudioProcessorEditor::isUsableSize (int width, int height)
 void PloverAudioProcessorEditor::restoreFirstSize()
 {
     // Precedence: the size this processor remembers, then the size file, then the design size.
-    const auto sizeFile = juce::XmlDocument::parse (getSizeFile());
+    const auto sizeFile = readSizeFile();
 
     auto scaleForWidth = [this] (int width) { return (double) ((float) width / (float) baseWidth); };
 

@@ -87,6 +87,33 @@ juce::File TavoAudioProcessorEditor::getSizeFile() const
     return state.supportFolder.getChildFile (state.productFolderName).getChildFile (sizeFileName);
 }
 
+std::unique_ptr<juce::XmlElement> TavoAudioProcessorEditor::readSizeFile() const
+{
+    const auto file = getSizeFile();
+
+    if (! file.existsAsFile())
+        return nullptr;
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return nullptr;
+
+    // One byte past the bound tells a longer file, which is then never read through.
+    juce::MemoryBlock data;
+    in.readIntoMemoryBlock (data, maxSizeFileBytes + 1);
+
+    if (data.getSize() > (size_t) maxSizeFileBytes)
+        return nullptr;
+
+    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+
+    if (! XmlSafetyCheck::isSafeToParse (text))
+        return nullptr;
+
+    return juce::parseXML (text);
+}
+
 std::unique_ptr<juce::XmlElement> TavoAudioProcessorEditor::createSizeElement() const
 {
     auto element = std::make_unique<juce::XmlElement> ("GUISize");

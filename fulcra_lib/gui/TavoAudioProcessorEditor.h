@@ -31,7 +31,15 @@ public:
     /** The size file of this editor's processor; empty when there is no support folder. */
     juce::File getSizeFile() const;
 
+    /** The size file's root element, or nullptr when the file is missing, longer than
+        maxSizeFileBytes, or not safe to parse (XmlSafetyCheck) or malformed. */
+    std::unique_ptr<juce::XmlElement> readSizeFile() const;
+
     static constexpr const char* sizeFileName = "GUISize.txt";
+
+    /** The editor writes about a hundred bytes (declaration and one empty element);
+        the rest leaves room for a hand-edited file with comments or white space. */
+    static constexpr int maxSizeFileBytes = 4096;
     static constexpr int resizerSize = 20;
 
     bool sizeFileStoresScale = false;

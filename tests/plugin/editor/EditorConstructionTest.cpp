@@ -1,6 +1,10 @@
 #include "EditorTestSupport.h"
 
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 using namespace editor_test_support;
 using testing_helpers::runMessageLoopFor;
@@ -15,16 +19,65 @@ namespace
     // A value no editor computes, to see whether the first size touched the property map.
     constexpr double untouchedRatio = 0.123;
 
+    /** Ends the test process when the guarded work has not finished by the deadline:
+        a parser caught in a loop never returns to let the test fail. */
+    class HangWatchdog
+    {
+    public:
+        explicit HangWatchdog (const char* work) : watcher ([this, work] { watch (work); }) {}
+
+        ~HangWatchdog()
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                finished = true;
+            }
+
+            finishedCondition.notify_one();
+            watcher.join();
+        }
+
+    private:
+        void watch (const char* work)
+        {
+            // Far beyond what the work takes on a loaded machine, far below the run's own timeout.
+            constexpr auto deadline = std::chrono::seconds (60);
+            std::unique_lock<std::mutex> lock (mutex);
+
+            if (! finishedCondition.wait_for (lock, deadline, [this] { return finished; }))
+            {
+                std::fprintf (stderr, "%s did not finish within %d s\n", work, (int) deadline.count());
+                std::fflush (stderr);
+                std::_Exit (EXIT_FAILURE);
+            }
+        }
+
+        std::mutex mutex;
+        std::condition_variable finishedCondition;
+        bool finished = false;
+        std::thread watcher; // last: it starts once the members it uses exist
+    };
+
     struct FirstSizeCase
     {
         const char* name;
-        std::optional<const char*> sizeFile; // the root element; none: no file at all
+        std::optional<juce::String> sizeFile; // the root element; none: no file at all
         int uiWidth, uiHeight;
         int expectedWidth, expectedHeight;
         std::optional<double> expectedScale; // none: no transform, scale and "uiRatio" left alone
     };
 
     std::ostream& operator<< (std::ostream& os, const FirstSizeCase& c) { return os << c.name; }
+
+    /** A root element for a 626 x 435 size file of exactly fileBytes bytes, padded with a comment. */
+    juce::String halfSizeFileOfLength (int fileBytes)
+    {
+        // writeSizeFile puts the declaration and an empty line before the element, a line end after it.
+        const juce::String wrapper ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n\r\n");
+        const juce::String element ("<GUISize width=\"626\" height=\"435\"/>"), open ("<!--"), close ("-->");
+        const auto padding = fileBytes - wrapper.length() - element.length() - open.length() - close.length();
+        return element + open + juce::String::repeatedString ("x", padding) + close;
+    }
 
     class FirstSizeTest : public EditorFixture,
                           public ::testing::WithParamInterface<FirstSizeCase> {};
@@ -41,7 +94,10 @@ TEST_P (FirstSizeTest, OpensAtTheRememberedOrStoredSize)
     processor->uiHeight = c.uiHeight;
     processor->state.properties.set (fulcra::UI_SCALE_RATIO, untouchedRatio);
 
-    openEditor();
+    {
+        const HangWatchdog watchdog ("Opening the editor");
+        openEditor();
+    }
 
     EXPECT_EQ (editor->getWidth(), c.expectedWidth);
     EXPECT_EQ (editor->getHeight(), c.expectedHeight);
@@ -93,6 +149,17 @@ INSTANTIATE_TEST_SUITE_P (DamagedFile, FirstSizeTest, ::testing::Values (
     FirstSizeCase { "AbsurdHeight", "<GUISize width=\"626\" height=\"2000000000\"/>", 0, 0, 1252, 870, std::nullopt },
     FirstSizeCase { "AbsurdMemoryFallsBackToTheFile", "<GUISize width=\"626\" height=\"435\"/>", 100000, 69500, 626, 435, 0.5 },
     FirstSizeCase { "AbsurdMemoryWithoutFile", std::nullopt, 100000, 69500, 1252, 870, std::nullopt }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+// Files that crash, hang or exhaust the toolkit's parser are never handed to it.
+INSTANTIATE_TEST_SUITE_P (HostileFile, FirstSizeTest, ::testing::Values (
+    FirstSizeCase { "DeepNesting", "<GUISize width=\"626\" height=\"435\">" + juce::String::repeatedString ("<a>", 200000) + "</GUISize>",
+                    0, 0, 1252, 870, std::nullopt },
+    FirstSizeCase { "InstructionInsideTheElement", "<GUISize width=\"626\" height=\"435\"><?pi?>text</GUISize>", 0, 0, 1252, 870, std::nullopt },
+    FirstSizeCase { "EntityDeclarations", "<!DOCTYPE s [<!ENTITY a \"626\">]><GUISize width=\"&a;\" height=\"435\"/>", 0, 0, 1252, 870, std::nullopt },
+    FirstSizeCase { "HugeFile", "<GUISize width=\"626\" height=\"435\"/>" + juce::String::repeatedString (" ", 16 * 1024 * 1024), 0, 0, 1252, 870, std::nullopt },
+    FirstSizeCase { "AsLongAsTheBound", halfSizeFileOfLength (fulcra::TavoAudioProcessorEditor::maxSizeFileBytes), 0, 0, 626, 435, 0.5 },
+    FirstSizeCase { "LongerThanTheBound", halfSizeFileOfLength (fulcra::TavoAudioProcessorEditor::maxSizeFileBytes + 1), 0, 0, 1252, 870, std::nullopt }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
