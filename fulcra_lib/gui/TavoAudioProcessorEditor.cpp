@@ -32,6 +32,20 @@ void TavoAudioProcessorEditor::setUpScaledResizing (int designWidth, int designH
     setMinimumSize (designWidth / minimumSizeDivisor, designHeight / minimumSizeDivisor);
 }
 
+juce::Point<int> TavoAudioProcessorEditor::sizeWithinLimits (int width, int height)
+{
+    const auto withinLimits = width >= getMinimumWidth() && width <= getMaximumWidth()
+                           && height >= getMinimumHeight() && height <= getMaximumHeight();
+
+    if (withinLimits)
+        return { width, height };
+
+    const juce::Rectangle<int> designBounds (baseWidth, baseHeight);
+    juce::Rectangle<int> bounds (width, height);
+    checkBounds (bounds, designBounds, designBounds, false, false, true, true);
+    return { bounds.getWidth(), bounds.getHeight() };
+}
+
 //==============================================================================
 void TavoAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {

@@ -59,6 +59,15 @@ protected:
         base size, minimum size = a third of it. */
     void setUpScaledResizing (int designWidth, int designHeight);
 
+    /** A stored size brought inside the limits: one within the minimum and maximum
+        size is kept as it is, also off the fixed aspect ratio; any other becomes what
+        the constrainer makes of it when the corner handle drags the design size to
+        it: each side limited to the minimum and maximum, then the side that is short
+        for the ratio lengthened to match the other (or shortened where that would
+        pass a limit), so 2000 x 1390 gives 1252 x 870 and 1 x 1 gives 417 x 290 for
+        a 1252 x 870 design. */
+    juce::Point<int> sizeWithinLimits (int width, int height);
+
 private:
     std::unique_ptr<juce::XmlElement> createSizeElement() const;
 

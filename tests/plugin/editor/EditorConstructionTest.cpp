@@ -79,8 +79,106 @@ namespace
         return element + open + juce::String::repeatedString ("x", padding) + close;
     }
 
-    class FirstSizeTest : public EditorFixture,
+    /** Opens the editor, which must not hang, and checks its first size and scale. */
+    class FirstSizeFixture : public EditorFixture
+    {
+    protected:
+        void openAndExpect (int expectedWidth, int expectedHeight, std::optional<double> expectedScale)
+        {
+            processor->state.properties.set (fulcra::UI_SCALE_RATIO, untouchedRatio);
+
+            {
+                const HangWatchdog watchdog ("Opening the editor");
+                openEditor();
+            }
+
+            EXPECT_EQ (editor->getWidth(), expectedWidth);
+            EXPECT_EQ (editor->getHeight(), expectedHeight);
+            EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, designWidth, designHeight)) << "the panel keeps its design size";
+
+            const auto storedRatio = (double) processor->state.properties[fulcra::UI_SCALE_RATIO];
+
+            if (expectedScale.has_value())
+            {
+                EXPECT_EQ (editor->scale, *expectedScale);
+                EXPECT_EQ (storedRatio, *expectedScale);
+                EXPECT_EQ (panel->getTransform(), juce::AffineTransform::scale ((float) *expectedScale));
+            }
+            else
+            {
+                EXPECT_TRUE (panel->getTransform().isIdentity());
+                EXPECT_EQ (editor->scale, 0.5) << "the base's initial scale stays";
+                EXPECT_EQ (storedRatio, untouchedRatio);
+            }
+        }
+    };
+
+    class FirstSizeTest : public FirstSizeFixture,
                           public ::testing::WithParamInterface<FirstSizeCase> {};
+
+    //==============================================================================
+    enum class SizeSource { memory, sizeFile, project };
+
+    /** One stored width and height, whichever source holds them. */
+    struct StoredSizeCase
+    {
+        const char* name;
+        const char* width;  // the text in the size file or the project; the memory holds it as the project restores it
+        const char* height;
+        int expectedWidth, expectedHeight;
+        std::optional<double> expectedScale; // none: the design size, as with no stored size at all
+    };
+
+    class StoredSizeTest : public FirstSizeFixture,
+                           public ::testing::WithParamInterface<std::tuple<StoredSizeCase, SizeSource>>
+    {
+    protected:
+        void storeSize (SizeSource source, const juce::String& width, const juce::String& height)
+        {
+            switch (source)
+            {
+                case SizeSource::memory:
+                    processor->uiWidth = fulcra::StateText::readInteger (width);
+                    processor->uiHeight = fulcra::StateText::readInteger (height);
+                    break;
+
+                case SizeSource::sizeFile:
+                    writeSizeFile ("<GUISize width=\"" + width + "\" height=\"" + height + "\"/>");
+                    break;
+
+                case SizeSource::project:
+                    restoreProjectWithSize (width, height);
+                    break;
+            }
+        }
+
+    private:
+        void restoreProjectWithSize (const juce::String& width, const juce::String& height)
+        {
+            juce::XmlElement project ("PluginState");
+            project.setAttribute ("UIWidth", width);
+            project.setAttribute ("UIHeight", height);
+
+            juce::MemoryBlock block;
+            fulcra::HostStateBlock::write (project, block);
+            processor->setStateInformation (block.getData(), (int) block.getSize());
+        }
+    };
+
+    std::string sourceName (SizeSource source)
+    {
+        switch (source)
+        {
+            case SizeSource::memory:   return "Memory";
+            case SizeSource::sizeFile: return "SizeFile";
+            case SizeSource::project:  return "Project";
+        }
+
+        return {};
+    }
+
+    std::ostream& operator<< (std::ostream& os, const StoredSizeCase& c) { return os << c.name; }
+    std::ostream& operator<< (std::ostream& os, SizeSource source) { return os << sourceName (source); }
 }
 
 TEST_P (FirstSizeTest, OpensAtTheRememberedOrStoredSize)
@@ -92,48 +190,53 @@ TEST_P (FirstSizeTest, OpensAtTheRememberedOrStoredSize)
 
     processor->uiWidth = c.uiWidth;
     processor->uiHeight = c.uiHeight;
-    processor->state.properties.set (fulcra::UI_SCALE_RATIO, untouchedRatio);
 
-    {
-        const HangWatchdog watchdog ("Opening the editor");
-        openEditor();
-    }
-
-    EXPECT_EQ (editor->getWidth(), c.expectedWidth);
-    EXPECT_EQ (editor->getHeight(), c.expectedHeight);
-    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, designWidth, designHeight)) << "the panel keeps its design size";
-
-    const auto storedRatio = (double) processor->state.properties[fulcra::UI_SCALE_RATIO];
-
-    if (c.expectedScale.has_value())
-    {
-        EXPECT_EQ (editor->scale, *c.expectedScale);
-        EXPECT_EQ (storedRatio, *c.expectedScale);
-        EXPECT_EQ (panel->getTransform(), juce::AffineTransform::scale ((float) *c.expectedScale));
-    }
-    else
-    {
-        EXPECT_TRUE (panel->getTransform().isIdentity());
-        EXPECT_EQ (editor->scale, 0.5) << "the base's initial scale stays";
-        EXPECT_EQ (storedRatio, untouchedRatio);
-    }
+    openAndExpect (c.expectedWidth, c.expectedHeight, c.expectedScale);
 }
+
+TEST_P (StoredSizeTest, OpensInsideTheEditorsLimits)
+{
+    const auto& [c, source] = GetParam();
+    storeSize (source, c.width, c.height);
+    openAndExpect (c.expectedWidth, c.expectedHeight, c.expectedScale);
+}
+
+// The same stored sizes from the processor's memory, the size file and a restored project.
+INSTANTIATE_TEST_SUITE_P (AnySource, StoredSizeTest, ::testing::Combine (::testing::Values (
+    StoredSizeCase { "Inside", "800", "556", 800, 556, singlePrecisionScale (800) },
+    StoredSizeCase { "InsideOffTheRatio", "939", "870", 939, 870, 0.75 },
+    StoredSizeCase { "TheMaximum", "1252", "870", 1252, 870, 1.0 },
+    StoredSizeCase { "TheMinimum", "417", "290", 417, 290, singlePrecisionScale (417) },
+    StoredSizeCase { "LeadingDigits", " 700px", "487.9", 700, 487, singlePrecisionScale (700) },
+    StoredSizeCase { "LargerThanTheMaximum", "2000", "1390", 1252, 870, 1.0 },
+    StoredSizeCase { "Huge", "16384", "16384", 1252, 870, 1.0 },
+    StoredSizeCase { "TooLargeForAnInt", "4294967922", "435", 1252, 870, 1.0 },
+    StoredSizeCase { "TooWide", "100000", "435", 1252, 870, 1.0 },
+    StoredSizeCase { "TooTall", "626", "2000000000", 1252, 870, 1.0 },
+    StoredSizeCase { "OneByOne", "1", "1", 417, 290, singlePrecisionScale (417) },
+    StoredSizeCase { "TooFlat", "626", "100", 626, 435, 0.5 },
+    StoredSizeCase { "TooNarrow", "300", "435", 626, 435, 0.5 },
+    StoredSizeCase { "Zero", "0", "0", 1252, 870, std::nullopt },
+    StoredSizeCase { "NegativeWidth", "-626", "435", 1252, 870, std::nullopt },
+    StoredSizeCase { "NoDigits", "wide", "435", 1252, 870, std::nullopt }),
+    ::testing::Values (SizeSource::memory, SizeSource::sizeFile, SizeSource::project)),
+    [] (const auto& testInfo) { return std::get<0> (testInfo.param).name + sourceName (std::get<1> (testInfo.param)); });
 
 INSTANTIATE_TEST_SUITE_P (Restored, FirstSizeTest, ::testing::Values (
     FirstSizeCase { "NoFileNoMemory", std::nullopt, 0, 0, 1252, 870, std::nullopt },
     FirstSizeCase { "HalfSizeFile", "<GUISize width=\"626\" height=\"435\"/>", 0, 0, 626, 435, 0.5 },
     FirstSizeCase { "WidthOnly", "<GUISize width=\"939\"/>", 0, 0, 939, 870, 0.75 },
-    FirstSizeCase { "LargerThanTheMaximum", "<GUISize width=\"2000\" height=\"1390\"/>", 0, 0, 2000, 1390, singlePrecisionScale (2000) },
     FirstSizeCase { "ScaleOnly", "<GUISize scale=\"0.5\"/>", 0, 0, 1252, 870, 1.0 },
     FirstSizeCase { "MemoryBeatsFile", "<GUISize width=\"1000\" height=\"695\"/>", 800, 556, 800, 556, singlePrecisionScale (800) },
     FirstSizeCase { "MemoryWithoutFile", std::nullopt, 800, 556, 800, 556, singlePrecisionScale (800) },
     FirstSizeCase { "MemoryWithoutHeightKeepsTheAspect", std::nullopt, 939, 0, 939, 652, 0.75 },
+    FirstSizeCase { "OversizedMemoryStillBeatsTheFile", "<GUISize width=\"626\" height=\"435\"/>", 100000, 69500, 1252, 870, 1.0 },
     FirstSizeCase { "AnyRootName", "<Other width=\"626\" height=\"435\"/>", 0, 0, 626, 435, 0.5 },
     FirstSizeCase { "LeadingDigitsCount", "<GUISize width=\" 700px\" height=\"487.9\"/>", 0, 0, 700, 487, singlePrecisionScale (700) },
     FirstSizeCase { "NamesMatchCase", "<GUISize Width=\"626\" HEIGHT=\"435\"/>", 0, 0, 1252, 870, 1.0 }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
-// A damaged size file must not give a zero or negative scale: the editor opens at the design size.
+// A size file without a usable number must not give a zero or negative scale: the editor opens at the design size.
 INSTANTIATE_TEST_SUITE_P (DamagedFile, FirstSizeTest, ::testing::Values (
     FirstSizeCase { "ZeroWidth", "<GUISize width=\"0\" height=\"435\"/>", 0, 0, 1252, 870, std::nullopt },
     FirstSizeCase { "NegativeWidth", "<GUISize width=\"-626\" height=\"435\"/>", 0, 0, 1252, 870, std::nullopt },
@@ -144,11 +247,7 @@ INSTANTIATE_TEST_SUITE_P (DamagedFile, FirstSizeTest, ::testing::Values (
     FirstSizeCase { "TextHeight", "<GUISize width=\"626\" height=\"tall\"/>", 0, 0, 1252, 870, std::nullopt },
     FirstSizeCase { "UnterminatedQuote", "<GUISize width=\"626\" height=\"435", 0, 0, 1252, 870, std::nullopt },
     FirstSizeCase { "UnmatchedTags", "<GUISize width=\"626\" height=\"435\"><Inner></GUISize>", 0, 0, 1252, 870, std::nullopt },
-    FirstSizeCase { "NotXml", "626 x 435", 0, 0, 1252, 870, std::nullopt },
-    FirstSizeCase { "AbsurdWidth", "<GUISize width=\"100000\" height=\"435\"/>", 0, 0, 1252, 870, std::nullopt },
-    FirstSizeCase { "AbsurdHeight", "<GUISize width=\"626\" height=\"2000000000\"/>", 0, 0, 1252, 870, std::nullopt },
-    FirstSizeCase { "AbsurdMemoryFallsBackToTheFile", "<GUISize width=\"626\" height=\"435\"/>", 100000, 69500, 626, 435, 0.5 },
-    FirstSizeCase { "AbsurdMemoryWithoutFile", std::nullopt, 100000, 69500, 1252, 870, std::nullopt }),
+    FirstSizeCase { "NotXml", "626 x 435", 0, 0, 1252, 870, std::nullopt }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 // Files that crash, hang or exhaust the toolkit's parser are never handed to it.
