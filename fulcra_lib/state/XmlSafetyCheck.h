@@ -27,11 +27,12 @@ public:
 
     /** The parser's copying for character references in attribute values, counted
         as references times the value's length in bytes: the parser copies the value
-        read so far once per reference. A value of 256 KiB may consist of references
-        alone; an 8 MiB value full of them (minutes of copying) is refused. The
+        read so far once per reference. A value of 128 KiB may consist of references
+        alone, and the worst text within the bound parses in about a quarter of a
+        second; an 8 MiB value full of them (minutes of copying) is refused. The
         writer escapes only the few "&", "<", ">" and quote characters of texts such
         as preset names. */
-    static constexpr juce::int64 maxReferenceCopying = (juce::int64) 1 << 34;
+    static constexpr juce::int64 maxReferenceCopying = (juce::int64) 1 << 32;
 
     /** A named reference ("&amp;") whose ";" is further away than this is refused:
         the parser looks for the ";" through the rest of the text, once per "&" in

@@ -397,7 +397,8 @@ TEST (HostStateBlock, CheckingAndParsingRunWithoutTheCallbackLock)
 {
     // Large, slow to parse, accepted by every check, and applies nothing: the restore
     // ends without ever needing the lock that the audio callback holds.
-    const auto slowText = "<OtherState preset=\"" + juce::String::repeatedString ("&lt;", 60000) + "\"/>";
+    const auto slowText = "<OtherState preset=\"" + juce::String::repeatedString ("&lt;", 30000) + "\"/>";
+    ASSERT_TRUE (fulcra::XmlSafetyCheck::isSafeToParseAsWholeElement (slowText));
 
     TestProcessor processor;
     EXPECT_TRUE (restoreFinishesWhileTheCallbackLockIsHeld (processor, makeBlock (slowText)));

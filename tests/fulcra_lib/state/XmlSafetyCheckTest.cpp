@@ -25,7 +25,7 @@ namespace
 
 TEST (XmlSafetyCheck, RefusesReferencesThatCostTheParserAPassPerReference)
 {
-    constexpr auto referencesAtTheBound = 65536; // "&lt;" is 4 bytes: 65536 * 262144 = 2^34
+    constexpr auto referencesAtTheBound = 32768; // "&lt;" is 4 bytes: 32768 * 131072 = 2^32
 
     expectVerdicts ({
         { "no ; after it, in character data", "<S><a>" + repeated ("&a", 1000) + "</a></S>", false },
