@@ -1,6 +1,7 @@
 #include "StateTestSupport.h"
 
 using fulcra::XmlSafetyCheck;
+using state_testing::TestProcessor;
 
 namespace
 {
@@ -64,4 +65,27 @@ TEST (XmlSafetyCheck, RefusesInstructionsInsideTheOuterElementOnly)
         { "after the element", "<S a=\"1\"/><?pi?>text", true },
         { "inside a value", "<S a=\"<?pi?>\">text</S>", true },
     });
+}
+
+TEST (XmlSafetyCheck, PassesWhateverTextTheWriterEscapes)
+{
+    // Every character the writer escapes, control characters, and text beyond ASCII.
+    juce::String awkward;
+
+    for (juce::juce_wchar c = 1; c < 0x300; ++c)
+        awkward += juce::String::charToString (c);
+
+    awkward += juce::String (juce::CharPointer_UTF8 ("\xe2\x82\xac \xf0\x9f\x8e\xb9"));
+
+    TestProcessor processor;
+    processor.state.presetName = awkward;
+    processor.state.bankName = "&amp; <b>\"x\"</b> '&#10;'";
+    processor.state.addStringParameter ("Notes", awkward + awkward);
+
+    const auto text = state_testing::stateText (processor.state);
+    EXPECT_TRUE (XmlSafetyCheck::isSafeToParseAsWholeElement (text));
+
+    const auto element = juce::parseXML (text);
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getStringAttribute ("preset"), awkward);
 }
