@@ -39,19 +39,16 @@ void PloverAudioProcessorEditor::applyScale (double newScale)
     content->setTransform (juce::AffineTransform::scale ((float) newScale));
 }
 
-bool PloverAudioProcessorEditor::isUsableSize (int width, int height)
+int PloverAudioProcessorEditor::readSizeAttribute (const juce::XmlElement& sizeFile, const char* name, int fallback)
 {
-    // A damaged file or project (zero, negative, non-numeric or absurdly large
-    // sizes) would leave an unusable transform or a window no host can paint.
-    return width > 0 && height > 0 && width <= largestUsableEdge && height <= largestUsableEdge;
+    // atoi's reading, except that a number too large for an int stays too large instead of wrapping.
+    return sizeFile.hasAttribute (name) ? fulcra::StateText::readInteger (sizeFile.getStringAttribute (name)) : fallback;
 }
 
 void PloverAudioProcessorEditor::restoreFirstSize()
 {
     // Precedence: the size this processor remembers, then the size file, then the design size.
-    const auto sizeFile = juce::XmlDocument::parse (getSizeFile());
-
-    auto scaleForWidth = [this] (int width) { return (double) ((float) width / (float) baseWidth); };
+    const auto sizeFile = readSizeFile();
 
     // Read once: a restore on the host's thread may change them meanwhile.
     const int rememberedWidth = processorRef.uiWidth;
@@ -59,38 +56,32 @@ void PloverAudioProcessorEditor::restoreFirstSize()
 
     if (rememberedWidth > 0)
     {
-        // A restored state may carry a width alone; keep the window usable.
-        const auto height = rememberedHeight > 0 ? rememberedHeight
-                                                 : juce::roundToInt (rememberedWidth / getFixedAspectRatio());
+        // A restored state may carry a width alone; its height then counts as too small.
+        openAt (rememberedWidth, rememberedHeight);
+        return;
+    }
 
-        if (isUsableSize (rememberedWidth, height))
+    if (sizeFile != nullptr)
+    {
+        const auto width = readSizeAttribute (*sizeFile, "width", baseWidth);
+        const auto height = readSizeAttribute (*sizeFile, "height", baseHeight);
+
+        // No digits, zero or a negative number is no size at all: as if there were no file.
+        if (width > 0 && height > 0)
         {
-            applyScale (scaleForWidth (rememberedWidth));
-            setSize (rememberedWidth, height);
+            openAt (width, height);
             return;
         }
     }
 
-    if (sizeFile == nullptr)
-    {
-        setSize (baseWidth, baseHeight);
-        return;
-    }
+    setSize (baseWidth, baseHeight);
+}
 
-    const auto readSize = [&sizeFile] (const char* name, int fallback)
-    {
-        return sizeFile->hasAttribute (name) ? std::atoi (sizeFile->getStringAttribute (name).toRawUTF8()) : fallback;
-    };
-
-    const auto width = readSize ("width", baseWidth);
-    const auto height = readSize ("height", baseHeight);
-
-    if (! isUsableSize (width, height))
-    {
-        setSize (baseWidth, baseHeight);
-        return;
-    }
-
-    applyScale (scaleForWidth (width));
-    setSize (width, height);
+void PloverAudioProcessorEditor::openAt (int width, int height)
+{
+    // A damaged file or project must not open a window larger than the design or
+    // too small to use; the scale follows the size actually applied.
+    const auto size = sizeWithinLimits (width, height);
+    applyScale ((double) ((float) size.x / (float) baseWidth));
+    setSize (size.x, size.y);
 }

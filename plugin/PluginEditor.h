@@ -14,10 +14,9 @@ public:
     void resized() override;
 
 private:
-    static constexpr int largestUsableEdge = 16384;
-
-    static bool isUsableSize (int width, int height);
+    static int readSizeAttribute (const juce::XmlElement& sizeFile, const char* name, int fallback);
     void restoreFirstSize();
+    void openAt (int width, int height);
     void applyScale (double newScale);
 
     PloverAudioProcessor& processorRef;

@@ -32,6 +32,20 @@ void TavoAudioProcessorEditor::setUpScaledResizing (int designWidth, int designH
     setMinimumSize (designWidth / minimumSizeDivisor, designHeight / minimumSizeDivisor);
 }
 
+juce::Point<int> TavoAudioProcessorEditor::sizeWithinLimits (int width, int height)
+{
+    const auto withinLimits = width >= getMinimumWidth() && width <= getMaximumWidth()
+                           && height >= getMinimumHeight() && height <= getMaximumHeight();
+
+    if (withinLimits)
+        return { width, height };
+
+    const juce::Rectangle<int> designBounds (baseWidth, baseHeight);
+    juce::Rectangle<int> bounds (width, height);
+    checkBounds (bounds, designBounds, designBounds, false, false, true, true);
+    return { bounds.getWidth(), bounds.getHeight() };
+}
+
 //==============================================================================
 void TavoAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
@@ -85,6 +99,33 @@ juce::File TavoAudioProcessorEditor::getSizeFile() const
         return {};
 
     return state.supportFolder.getChildFile (state.productFolderName).getChildFile (sizeFileName);
+}
+
+std::unique_ptr<juce::XmlElement> TavoAudioProcessorEditor::readSizeFile() const
+{
+    const auto file = getSizeFile();
+
+    if (! file.existsAsFile())
+        return nullptr;
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return nullptr;
+
+    // One byte past the bound tells a longer file, which is then never read through.
+    juce::MemoryBlock data;
+    in.readIntoMemoryBlock (data, maxSizeFileBytes + 1);
+
+    if (data.getSize() > (size_t) maxSizeFileBytes)
+        return nullptr;
+
+    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+
+    if (! XmlSafetyCheck::isSafeToParse (text))
+        return nullptr;
+
+    return juce::parseXML (text);
 }
 
 std::unique_ptr<juce::XmlElement> TavoAudioProcessorEditor::createSizeElement() const

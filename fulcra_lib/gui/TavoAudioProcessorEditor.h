@@ -31,7 +31,15 @@ public:
     /** The size file of this editor's processor; empty when there is no support folder. */
     juce::File getSizeFile() const;
 
+    /** The size file's root element, or nullptr when the file is missing, longer than
+        maxSizeFileBytes, or not safe to parse (XmlSafetyCheck) or malformed. */
+    std::unique_ptr<juce::XmlElement> readSizeFile() const;
+
     static constexpr const char* sizeFileName = "GUISize.txt";
+
+    /** The editor writes about a hundred bytes (declaration and one empty element);
+        the rest leaves room for a hand-edited file with comments or white space. */
+    static constexpr int maxSizeFileBytes = 4096;
     static constexpr int resizerSize = 20;
 
     bool sizeFileStoresScale = false;
@@ -50,6 +58,15 @@ protected:
     /** Base size, fixed aspect ratio (computed in single precision), maximum size =
         base size, minimum size = a third of it. */
     void setUpScaledResizing (int designWidth, int designHeight);
+
+    /** A stored size brought inside the limits: one within the minimum and maximum
+        size is kept as it is, also off the fixed aspect ratio; any other becomes what
+        the constrainer makes of it when the corner handle drags the design size to
+        it: each side limited to the minimum and maximum, then the side that is short
+        for the ratio lengthened to match the other (or shortened where that would
+        pass a limit), so 2000 x 1390 gives 1252 x 870 and 1 x 1 gives 417 x 290 for
+        a 1252 x 870 design. */
+    juce::Point<int> sizeWithinLimits (int width, int height);
 
 private:
     std::unique_ptr<juce::XmlElement> createSizeElement() const;

@@ -39,29 +39,26 @@ void TavoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TavoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    std::optional<EditorSize> loadedSize;
-
-    {
-        const juce::ScopedLock sl (state.processor->getCallbackLock());
-
-        if (auto element = HostStateBlock::read (data, sizeInBytes))
-        {
-            if (element->getTagName().equalsIgnoreCase ("PluginState"))
-            {
-                registerEditorSizeValues (*element);
-                loadedSize = readEditorSize (*element);
-            }
-
-            state.updateStateFromXML (element.get());
-        }
-    }
+    // Checking and parsing a large or hostile block takes long, and the host's audio
+    // waits for the callback lock, so the lock covers only the apply.
+    const auto element = HostStateBlock::read (data, sizeInBytes);
 
     // A rejected block leaves the remembered size alone, like the rest of the state.
-    if (loadedSize.has_value())
-    {
-        uiWidth = loadedSize->width;
-        uiHeight = loadedSize->height;
-    }
+    if (element == nullptr || ! element->getTagName().equalsIgnoreCase ("PluginState"))
+        return;
+
+    applyRestoredState (*element);
+
+    const auto loadedSize = readEditorSize (*element);
+    uiWidth = loadedSize.width;
+    uiHeight = loadedSize.height;
+}
+
+void TavoAudioProcessor::applyRestoredState (juce::XmlElement& element)
+{
+    const juce::ScopedLock sl (state.processor->getCallbackLock());
+    registerEditorSizeValues (element);
+    state.updateStateFromXML (&element);
 }
 
 void TavoAudioProcessor::storeEditorSizeInState()

@@ -26,8 +26,9 @@ public:
 
     /** Any thread the host saves from; takes no lock. */
     void getStateInformation (juce::MemoryBlock& destData) override;
-    /** The host's state thread; holds the callback lock while the state is replaced,
-        then takes the editor size from the restored state. */
+    /** The host's state thread: checks and parses the block without a lock, holds the
+        callback lock only while the state is replaced, then takes the editor size
+        from the restored state. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     const juce::String getInputChannelName (int channelIndex) const override;
@@ -55,6 +56,7 @@ private:
     static constexpr const char* uiWidthName = "UIWidth";
     static constexpr const char* uiHeightName = "UIHeight";
 
+    void applyRestoredState (juce::XmlElement& element);
     void storeEditorSizeInState();
     void setStringValue (const juce::String& name, const juce::String& value);
     void registerEditorSizeValues (const juce::XmlElement& element);

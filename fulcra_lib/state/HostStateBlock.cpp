@@ -69,8 +69,15 @@ juce::String HostStateBlock::extractText (const void* data, int sizeInBytes)
 
     const auto available = (size_t) juce::jmin (sizeInBytes - headerSize, storedLength);
     const auto* text = bytes + headerSize;
-    const auto* firstZero = static_cast<const char*> (std::memchr (text, 0, available));
-    const auto textLength = firstZero != nullptr ? (size_t) (firstZero - text) : available;
+
+    // The zero byte is looked for only as far as the bound, so a huge block is refused
+    // without being read through, let alone copied.
+    const auto searched = juce::jmin (available, (size_t) maxTextBytes + 1);
+    const auto* firstZero = static_cast<const char*> (std::memchr (text, 0, searched));
+    const auto textLength = firstZero != nullptr ? (size_t) (firstZero - text) : searched;
+
+    if (textLength > (size_t) maxTextBytes)
+        return {};
 
     const auto valid = withValidUtf8 (text, textLength);
     return juce::String (juce::CharPointer_UTF8 (valid.c_str()));
@@ -80,10 +87,7 @@ std::unique_ptr<juce::XmlElement> HostStateBlock::read (const void* data, int si
 {
     const auto text = extractText (data, sizeInBytes);
 
-    // The toolkit's parser returns the outer element of a text cut inside its start
-    // tag, with whatever attributes it got so far; a cut block must not pass as a
-    // state that lacks the rest, and every complete element text ends with ">".
-    if (! text.trimEnd().endsWithChar ('>') || ! XmlSafetyCheck::isSafeToParse (text))
+    if (! XmlSafetyCheck::isSafeToParseAsWholeElement (text))
         return nullptr;
 
     return juce::parseXML (text);

@@ -13,12 +13,20 @@ public:
     static constexpr int headerSize = 8;
     static constexpr int minimumSize = headerSize + 1;
 
+    /** Texts longer than this are refused. The largest list every state carries is
+        the sequencer's, read up to 65536 steps; at its widest (both integers at their
+        minimum, the largest float in five-place text: 69 bytes a step) it is
+        4.3 MiB. This product's other values take a few hundred bytes, so 8 MiB
+        leaves more than 3 MiB for the lists a product of the library may add. */
+    static constexpr int maxTextBytes = 8 * 1024 * 1024;
+
     /** Replaces the block's contents with the envelope around the element's text. */
     static void write (const juce::XmlElement& element, juce::MemoryBlock& destination);
 
     /** The element held by a block, or nullptr when the block is rejected (too short,
-        wrong magic, a length that is zero or negative) or its text gives no complete
-        element.
+        wrong magic, a length that is zero or negative, a text longer than
+        maxTextBytes) or its text gives no element that is safe to parse and whole;
+        what follows the element is ignored, as the parser ignores it.
         A length beyond the block cuts the text at the block's end; nothing outside
         the block is read. */
     static std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);

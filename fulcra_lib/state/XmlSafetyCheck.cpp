@@ -16,27 +16,43 @@ namespace xml_safety_detail
         return p;
     }
 
+    bool startsWith (juce::String::CharPointerType p, const char* text) noexcept
+    {
+        return p.compareUpTo (juce::CharPointer_ASCII (text), (int) std::strlen (text)) == 0;
+    }
+
+    bool startsComment (juce::String::CharPointerType p) noexcept
+    {
+        return p[0] == '<' && p[1] == '!' && p[2] == '-' && p[3] == '-';
+    }
+
+    // The parser's own limits on the digits of a numeric character reference.
     constexpr int maxHexDigitsInReference = 8;
+    constexpr int maxDecimalDigitsInReference = 12;
 }
 
 bool XmlSafetyCheck::isSafeToParse (const juce::String& text)
 {
-    return ! hasUnsafeConstruct (text) && ! endsInsideHexReference (text) && ! nestsTooDeep (text);
+    return examine (text).safe;
+}
+
+bool XmlSafetyCheck::isSafeToParseAsWholeElement (const juce::String& text)
+{
+    const auto verdict = examine (text);
+    return verdict.safe && verdict.outerElementClosed;
+}
+
+XmlSafetyCheck::Verdict XmlSafetyCheck::examine (const juce::String& text)
+{
+    if (hasUnsafeConstruct (text) || endsInsideHexReference (text))
+        return { false, false };
+
+    return ParserWalk (text.getCharPointer()).walk();
 }
 
 bool XmlSafetyCheck::hasUnsafeConstruct (const juce::String& text)
 {
-    return text.contains ("<!DOCTYPE") || text.contains ("&<") || hasInstructionInsideElement (text);
-}
-
-bool XmlSafetyCheck::hasInstructionInsideElement (const juce::String& text)
-{
-    // Inside an element, an instruction followed by text sends the parser round in circles.
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        if (*p == '<' && p[1] != '?' && p[1] != '!')
-            return p.indexOf (juce::CharPointer_ASCII ("<?")) >= 0;
-
-    return false;
+    return text.contains ("<!DOCTYPE") || text.contains ("&<");
 }
 
 bool XmlSafetyCheck::endsInsideHexReference (const juce::String& text)
@@ -56,33 +72,163 @@ bool XmlSafetyCheck::endsInsideHexReference (const juce::String& text)
             && digits.containsOnly ("0123456789abcdefABCDEF");
 }
 
-bool XmlSafetyCheck::nestsTooDeep (const juce::String& text)
-{
-    // Each level needs its own "<", so a text with few of them cannot nest deeply.
-    int openings = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        if (*p == '<' && ++openings > maxNestingDepth)
-            return DepthScanner (text.getCharPointer()).descendsTooDeep();
-
-    return false;
-}
-
 //==============================================================================
-juce::juce_wchar XmlSafetyCheck::DepthScanner::readNextChar()
+XmlSafetyCheck::Verdict XmlSafetyCheck::ParserWalk::walk()
 {
-    auto c = input.getAndAdvance();
+    // Declaration, comments and instructions before the outer element, as the parser skips them.
+    skipWhiteSpaceAndComments();
 
-    if (c == 0)
+    if (stopped() || *input != '<')
+        return verdict;
+
+    insideOuterElement = true;
+
+    switch (readStartTag())
     {
-        outOfData = true;
-        --input;
+        case TagEnd::selfClosed: verdict.outerElementClosed = verdict.safe; break;
+        case TagEnd::opened:     readContent(); break;
+        case TagEnd::noName:
+        case TagEnd::stopped:    break;
     }
 
-    return c;
+    return verdict;
 }
 
-void XmlSafetyCheck::DepthScanner::skipWhiteSpaceAndComments()
+void XmlSafetyCheck::ParserWalk::readContent()
+{
+    using namespace xml_safety_detail;
+
+    for (int depth = 1;;)
+    {
+        const auto beforeWhiteSpace = input;
+        skipWhiteSpaceAndComments();
+
+        if (stopped())
+            return;
+
+        if (*input != '<')
+        {
+            // Character data: the parser goes back to include the white space it skipped.
+            input = beforeWhiteSpace;
+
+            if (! skipCharacterBlock())
+                return;
+
+            continue;
+        }
+
+        if (input[1] == '/')
+        {
+            // The parser takes any end tag for its element's own, and stays put on one without ">".
+            const auto close = input.indexOf ((juce::juce_wchar) '>');
+
+            if (close >= 0)
+                input += close + 1;
+
+            if (--depth == 0)
+            {
+                verdict.outerElementClosed = close >= 0;
+                return;
+            }
+
+            continue;
+        }
+
+        if (startsWith (input, "<![CDATA["))
+        {
+            if (! skipCData())
+                return;
+
+            continue;
+        }
+
+        switch (readStartTag())
+        {
+            case TagEnd::noName:
+                // The parser gives up the enclosing element and goes on in its parent.
+                if (--depth == 0)
+                    return;
+
+                break;
+
+            case TagEnd::opened:
+                if (++depth > maxNestingDepth)
+                    verdict.safe = false;
+
+                break;
+
+            case TagEnd::selfClosed:
+            case TagEnd::stopped:
+                break;
+        }
+
+        if (! verdict.safe)
+            return;
+    }
+}
+
+XmlSafetyCheck::ParserWalk::TagEnd XmlSafetyCheck::ParserWalk::readStartTag()
+{
+    using namespace xml_safety_detail;
+
+    ++input;
+
+    if (endOfIdentifier (input) == input)
+    {
+        // The parser allows a gap between "<" and the name.
+        skipWhiteSpaceAndComments();
+
+        if (endOfIdentifier (input) == input)
+            return TagEnd::noName;
+    }
+
+    countName();
+    input = endOfIdentifier (input);
+
+    for (;;)
+    {
+        skipWhiteSpaceAndComments();
+
+        if (stopped())
+            return TagEnd::stopped;
+
+        const auto c = *input;
+
+        if (c == '/' && input[1] == '>')
+        {
+            input += 2;
+            return TagEnd::selfClosed;
+        }
+
+        if (c == '>')
+        {
+            ++input;
+            return TagEnd::opened;
+        }
+
+        if (! isXmlIdentifierChar (c))
+            return TagEnd::stopped;
+
+        input = endOfIdentifier (input);
+        skipWhiteSpaceAndComments();
+
+        if (readNextChar() != '=')
+            return TagEnd::stopped;
+
+        skipWhiteSpaceAndComments();
+
+        if (*input != '"' && *input != '\'')
+            return TagEnd::stopped;
+
+        countName();
+        skipAttributeValue();
+
+        if (stopped())
+            return TagEnd::stopped;
+    }
+}
+
+void XmlSafetyCheck::ParserWalk::skipWhiteSpaceAndComments()
 {
     for (;;)
     {
@@ -97,11 +243,19 @@ void XmlSafetyCheck::DepthScanner::skipWhiteSpaceAndComments()
         if (*input != '<')
             return;
 
-        const auto isComment = input[1] == '!' && input[2] == '-' && input[3] == '-';
+        const auto isComment = xml_safety_detail::startsComment (input);
         const auto isInstruction = input[1] == '?';
 
         if (! isComment && ! isInstruction)
             return;
+
+        if (isInstruction && insideOuterElement)
+        {
+            // Followed by character data, the parser goes back before the instruction
+            // and skips it again, for ever.
+            verdict.safe = false;
+            return;
+        }
 
         input += isComment ? 4 : 2;
         const auto end = input.indexOf (juce::CharPointer_ASCII (isComment ? "-->" : "?>"));
@@ -116,74 +270,51 @@ void XmlSafetyCheck::DepthScanner::skipWhiteSpaceAndComments()
     }
 }
 
-void XmlSafetyCheck::DepthScanner::skipEntity()
+juce::juce_wchar XmlSafetyCheck::ParserWalk::readNextChar()
 {
-    ++input;
+    auto c = input.getAndAdvance();
 
-    for (auto* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+    if (c == 0)
     {
-        const auto length = (int) std::strlen (named);
-
-        if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (named), length) == 0)
-        {
-            input += length;
-            return;
-        }
-    }
-
-    if (*input == '#')
-    {
-        ++input;
-        const auto hex = *input == 'x' || *input == 'X';
-
-        if (hex)
-            ++input;
-        else if (! (*input >= '0' && *input <= '9'))
-            return;
-
-        // The same bounded digit loop as the parser's, including its step past the ";".
-        for (int numChars = 0; *input != ';'; ++input)
-        {
-            if (*input == 0 && ! hex)
-                return;
-
-            const auto isDigit = hex ? juce::CharacterFunctions::getHexDigitValue (*input) >= 0
-                                     : true;
-
-            if (! isDigit || ++numChars > (hex ? 8 : 12))
-                break;
-        }
-
-        if (! input.isEmpty())
-            ++input;
-
-        return;
-    }
-
-    const auto semicolon = input.indexOf ((juce::juce_wchar) ';');
-
-    if (semicolon < 0)
         outOfData = true;
-    else
-        input += semicolon + 1;
+        --input;
+    }
+
+    return c;
 }
 
-void XmlSafetyCheck::DepthScanner::skipQuotedString()
+void XmlSafetyCheck::ParserWalk::skipAttributeValue()
+{
+    constexpr juce::int64 quotes = 2;
+    const auto start = input.getAddress();
+    referencesInValue = 0;
+    skipQuotedString();
+
+    const auto valueBytes = juce::jmax ((juce::int64) 0, (juce::int64) (input.getAddress() - start) - quotes);
+    referenceCopying += referencesInValue * valueBytes;
+
+    if (referenceCopying > maxReferenceCopying)
+        verdict.safe = false;
+}
+
+void XmlSafetyCheck::ParserWalk::skipQuotedString()
 {
     const auto quote = readNextChar();
 
-    while (! outOfData)
+    while (! stopped())
     {
         const auto c = readNextChar();
 
         if (c == quote)
-            break;
+            return;
 
+        // As the parser does, also after reading the text's end.
         --input;
 
         if (c == '&')
         {
-            skipEntity();
+            ++referencesInValue;
+            skipReference();
             continue;
         }
 
@@ -211,63 +342,83 @@ void XmlSafetyCheck::DepthScanner::skipQuotedString()
     }
 }
 
-XmlSafetyCheck::DepthScanner::TagResult XmlSafetyCheck::DepthScanner::readStartTag()
+void XmlSafetyCheck::ParserWalk::skipReference()
+{
+    ++input;
+
+    for (auto* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+    {
+        const auto length = (int) std::strlen (named);
+
+        if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (named), length) == 0)
+        {
+            input += length;
+            return;
+        }
+    }
+
+    if (*input == '#')
+        skipNumericReference();
+    else
+        skipNamedReference();
+}
+
+void XmlSafetyCheck::ParserWalk::skipNumericReference()
 {
     using namespace xml_safety_detail;
 
-    skipWhiteSpaceAndComments();
-
-    if (outOfData || *input != '<')
-        return TagResult::none;
-
     ++input;
 
-    if (endOfIdentifier (input) == input)
+    if (*input == 'x' || *input == 'X')
     {
-        skipWhiteSpaceAndComments();
+        ++input;
 
-        if (endOfIdentifier (input) == input)
-            return TagResult::none;
-    }
+        for (int digits = 0; *input != ';'; ++input)
+            if (juce::CharacterFunctions::getHexDigitValue (*input) < 0 || ++digits > maxHexDigitsInReference)
+                break;
 
-    input = endOfIdentifier (input);
-
-    for (;;)
-    {
-        skipWhiteSpaceAndComments();
-        const auto c = *input;
-
-        if (c == '/' && input[1] == '>')
-        {
-            input += 2;
-            return TagResult::leaf;
-        }
-
-        if (c == '>')
-        {
+        // The parser steps over whatever ended the digits, the text's end included.
+        if (input.isEmpty())
+            verdict.safe = false;
+        else
             ++input;
-            return TagResult::opened;
-        }
 
-        if (! isXmlIdentifierChar (c))
-            return TagResult::leaf;
-
-        input = endOfIdentifier (input);
-        skipWhiteSpaceAndComments();
-
-        if (readNextChar() != '=')
-            return TagResult::leaf;
-
-        skipWhiteSpaceAndComments();
-
-        if (*input != '"' && *input != '\'')
-            return TagResult::leaf;
-
-        skipQuotedString();
+        return;
     }
+
+    // Anything else after "#" the parser keeps as text.
+    if (! (*input >= '0' && *input <= '9'))
+        return;
+
+    for (int digits = 0; *input != ';'; ++input)
+    {
+        if (*input == 0)
+            return;
+
+        if (++digits > maxDecimalDigitsInReference)
+            break;
+    }
+
+    ++input;
 }
 
-bool XmlSafetyCheck::DepthScanner::skipCData()
+void XmlSafetyCheck::ParserWalk::skipNamedReference()
+{
+    // The parser's search for the ";" runs through the whole rest of the text, and in
+    // character data it searches again for every "&" after a failed search.
+    for (int length = 0; length <= maxReferenceNameLength && ! input.isEmpty(); ++length, ++input)
+    {
+        if (*input == ';')
+        {
+            ++input;
+            return;
+        }
+    }
+
+    verdict.safe = false;
+}
+
+bool XmlSafetyCheck::ParserWalk::skipCData()
 {
     input += 9;
     const auto end = input.indexOf (juce::CharPointer_ASCII ("]]>"));
@@ -279,7 +430,7 @@ bool XmlSafetyCheck::DepthScanner::skipCData()
     return true;
 }
 
-bool XmlSafetyCheck::DepthScanner::skipCharacterBlock()
+bool XmlSafetyCheck::ParserWalk::skipCharacterBlock()
 {
     for (;;)
     {
@@ -290,7 +441,7 @@ bool XmlSafetyCheck::DepthScanner::skipCharacterBlock()
 
         if (c == '<')
         {
-            if (! (input[1] == '!' && input[2] == '-' && input[3] == '-'))
+            if (! xml_safety_detail::startsComment (input))
                 return true;
 
             input += 4;
@@ -305,7 +456,11 @@ bool XmlSafetyCheck::DepthScanner::skipCharacterBlock()
 
         if (c == '&')
         {
-            skipEntity();
+            skipReference();
+
+            if (! verdict.safe)
+                return false;
+
             continue;
         }
 
@@ -313,69 +468,10 @@ bool XmlSafetyCheck::DepthScanner::skipCharacterBlock()
     }
 }
 
-bool XmlSafetyCheck::DepthScanner::descendsTooDeep()
+void XmlSafetyCheck::ParserWalk::countName()
 {
-    input.incrementToEndOfWhitespace();
-
-    if (input.compareUpTo (juce::CharPointer_ASCII ("<?xml"), 5) == 0)
-    {
-        const auto headerEnd = input.indexOf (juce::CharPointer_ASCII ("?>"));
-
-        if (headerEnd < 0)
-            return false;
-
-        input += headerEnd + 2;
-    }
-
-    if (readStartTag() != TagResult::opened)
-        return false;
-
-    for (int depth = 1; depth > 0;)
-    {
-        const auto beforeWhiteSpace = input;
-        skipWhiteSpaceAndComments();
-
-        if (outOfData)
-            return false;
-
-        if (*input != '<')
-        {
-            input = beforeWhiteSpace;
-
-            if (! skipCharacterBlock())
-                return false;
-
-            continue;
-        }
-
-        if (input[1] == '/')
-        {
-            const auto close = input.indexOf ((juce::juce_wchar) '>');
-
-            if (close >= 0)
-                input += close + 1;
-
-            --depth;
-            continue;
-        }
-
-        if (input[1] == '!' && input.compareUpTo (juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
-        {
-            if (! skipCData())
-                return false;
-
-            continue;
-        }
-
-        switch (readStartTag())
-        {
-            case TagResult::none:   --depth; break;
-            case TagResult::leaf:   break;
-            case TagResult::opened: if (++depth > maxNestingDepth) return true; break;
-        }
-    }
-
-    return false;
+    if (++names > maxNames)
+        verdict.safe = false;
 }
 
 } // namespace fulcra

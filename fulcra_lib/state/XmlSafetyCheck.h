@@ -3,12 +3,14 @@
 namespace fulcra
 {
 
-/** Decides whether a stored state's XML text may be handed to juce::XmlDocument.
+/** Decides whether a stored XML text may be handed to juce::XmlDocument.
 
-    The toolkit's parser recurses once per nesting level and reads past the end of
-    its text for a few malformed inputs, so a damaged or hostile host block could
-    crash the host. A state written by this library nests two levels deep and uses
-    none of the rejected constructs, so every block it wrote passes. Pure; any thread. */
+    The toolkit's parser recurses once per nesting level, reads past the end of its
+    text for a few malformed inputs, loops forever on others, and takes time that
+    grows with the square of the text for some hostile ones, so a damaged or hostile
+    host block or size file could crash or stall the host. A text this library
+    writes nests two levels deep, uses none of the refused constructs and stays far
+    inside every bound below, so every such text passes. Pure; any thread. */
 class XmlSafetyCheck
 {
 public:
@@ -16,43 +18,88 @@ public:
         far below what exhausts a host thread's stack. */
     static constexpr int maxNestingDepth = 256;
 
+    /** Element and attribute names in the outer element. The parser pools every
+        name, and adding a new one to the pool costs time that grows with the pool,
+        so a text of hundreds of thousands of distinct names takes minutes. A state
+        carries a few per registered record (this product: about a dozen); 65536 of
+        them cost the pool a fraction of a second. */
+    static constexpr int maxNames = 65536;
+
+    /** The parser's copying for character references in attribute values, counted
+        as references times the value's length in bytes: the parser copies the value
+        read so far once per reference. A value of 128 KiB may consist of references
+        alone, and the worst text within the bound parses in about a quarter of a
+        second; an 8 MiB value full of them (minutes of copying) is refused. The
+        writer escapes only the few "&", "<", ">" and quote characters of texts such
+        as preset names. */
+    static constexpr juce::int64 maxReferenceCopying = (juce::int64) 1 << 32;
+
+    /** A named reference ("&amp;") whose ";" is further away than this is refused:
+        the parser looks for the ";" through the rest of the text, once per "&" in
+        character data, and the longest name the writer uses has four letters. */
+    static constexpr int maxReferenceNameLength = 32;
+
     /** False for a document type declaration (its entities can expand recursively),
-        an entity reference starting with "<" (parsed as markup), a processing
-        instruction after the outer element's start (the parser can loop forever on
-        one followed by text), a text ending inside
-        a hexadecimal character reference (read past the end), or nesting deeper than
-        maxNestingDepth as the toolkit's parser would descend. */
+        an entity reference starting with "<" (parsed as markup), a text ending
+        inside a hexadecimal character reference (read past the end), and, inside
+        the outer element as the parser reads it: a processing instruction (the
+        parser can loop forever on one followed by text), nesting deeper than
+        maxNestingDepth, more than maxNames names, more reference copying than
+        maxReferenceCopying, or a named reference without a ";" within
+        maxReferenceNameLength characters. */
     static bool isSafeToParse (const juce::String& text);
+
+    /** isSafeToParse, and the parser finishes the outer element on its own "/>" or on
+        the ">" of its end tag. For a text cut inside the outer element the parser
+        returns the part it read as if it were whole; what follows the outer element
+        (white space, comments, stray bytes) the parser never reads. */
+    static bool isSafeToParseAsWholeElement (const juce::String& text);
 
 private:
     using Pointer = juce::String::CharPointerType;
 
-    static bool hasUnsafeConstruct (const juce::String& text);
-    static bool hasInstructionInsideElement (const juce::String& text);
-    static bool endsInsideHexReference (const juce::String& text);
-    static bool nestsTooDeep (const juce::String& text);
+    struct Verdict
+    {
+        bool safe = true;
+        bool outerElementClosed = false;
+    };
 
-    /** Follows the toolkit parser's way through the text with a counter in place of recursion. */
-    class DepthScanner
+    static Verdict examine (const juce::String& text);
+    static bool hasUnsafeConstruct (const juce::String& text);
+    static bool endsInsideHexReference (const juce::String& text);
+
+    /** Follows the toolkit parser's way through the outer element, with a depth
+        counter in place of its recursion, and never reads past the text's end. */
+    class ParserWalk
     {
     public:
-        explicit DepthScanner (Pointer start) : input (start) {}
-        /** True when the parser would descend deeper than maxNestingDepth. */
-        bool descendsTooDeep();
+        explicit ParserWalk (Pointer start) : input (start) {}
+        Verdict walk();
 
     private:
-        enum class TagResult { none, leaf, opened };
+        enum class TagEnd { noName, selfClosed, opened, stopped };
 
+        void readContent();
+        TagEnd readStartTag();
         void skipWhiteSpaceAndComments();
         juce::juce_wchar readNextChar();
+        void skipAttributeValue();
         void skipQuotedString();
-        void skipEntity();
-        TagResult readStartTag();
+        void skipReference();
+        void skipNumericReference();
+        void skipNamedReference();
         bool skipCharacterBlock();
         bool skipCData();
+        void countName();
+        bool stopped() const { return outOfData || ! verdict.safe; }
 
         Pointer input;
+        Verdict verdict;
         bool outOfData = false;
+        bool insideOuterElement = false;
+        int names = 0;
+        int referencesInValue = 0;
+        juce::int64 referenceCopying = 0;
     };
 };
 

@@ -2,6 +2,10 @@
 
 #include <PluginProcessor.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 using namespace state_testing;
 
 namespace
@@ -25,6 +29,37 @@ namespace
     juce::uint32 readLittleEndian (const juce::MemoryBlock& block, size_t offset)
     {
         return juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + offset);
+    }
+
+    /** Runs a restore on its own thread while this thread holds the processor's
+        callback lock, as the host's audio callback would; true when the restore
+        finishes within a deadline far beyond any parse it needs. */
+    bool restoreFinishesWhileTheCallbackLockIsHeld (juce::AudioProcessor& processor, const juce::MemoryBlock& block)
+    {
+        std::mutex mutex;
+        std::condition_variable finishedCondition;
+        bool finished = false;
+
+        processor.getCallbackLock().enter();
+
+        std::thread restorer ([&]
+        {
+            restoreState (processor, block);
+            const std::lock_guard<std::mutex> lock (mutex);
+            finished = true;
+            finishedCondition.notify_one();
+        });
+
+        bool finishedInTime = false;
+
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            finishedInTime = finishedCondition.wait_for (lock, std::chrono::seconds (60), [&] { return finished; });
+        }
+
+        processor.getCallbackLock().exit();
+        restorer.join();
+        return finishedInTime;
     }
 }
 
@@ -196,6 +231,71 @@ TEST (HostStateBlock, RejectedBlocksChangeNothing)
     EXPECT_TRUE (processor.events.isEmpty());
 }
 
+namespace
+{
+    const juce::String wholeElement = R"(<PluginState preset="Kept" mix="0.25"><SeqPreset Version="2" Steps="8"/></PluginState>)";
+
+    /** Restores the block into a processor with a "mix" parameter; true when the element was applied. */
+    bool restoresTheElement (const juce::MemoryBlock& block)
+    {
+        TestProcessor processor;
+        auto* mix = processor.addParameter ("mix", 0.5f);
+        restoreState (processor, block);
+
+        const auto applied = processor.state.presetName == "Kept";
+        EXPECT_EQ (applied, ! processor.events.isEmpty());
+        EXPECT_FLOAT_EQ (mix->getValue(), applied ? 0.25f : 0.5f);
+        return applied;
+    }
+
+    juce::MemoryBlock blockWithBytesAfter (const juce::String& text, const char* bytes)
+    {
+        juce::MemoryOutputStream out;
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.write (bytes, std::strlen (bytes));
+
+        juce::MemoryOutputStream block;
+        block.writeInt ((int) fulcra::HostStateBlock::magic);
+        block.writeInt ((int) out.getDataSize());
+        block.write (out.getData(), out.getDataSize());
+        block.writeByte (0);
+        return block.getMemoryBlock();
+    }
+}
+
+TEST (HostStateBlock, WhatFollowsACompleteElementIsIgnored)
+{
+    const std::pair<const char*, const char*> trailers[] = {
+        { "a stray byte", "x" }, { "a stray <", "<" }, { "a byte that is not UTF-8", "\xff" },
+        { "white space", " \r\n\t" }, { "a comment", "<!-- saved by hand -->" }, { "an instruction", "<?pi?>" },
+        { "a cut element", "<PluginState preset=\"Other\"" }, { "a second element", "<PluginState preset=\"Other\"/>" },
+    };
+
+    for (const auto& [name, bytes] : trailers)
+    {
+        EXPECT_TRUE (restoresTheElement (blockWithBytesAfter (wholeElement, bytes))) << name;
+        EXPECT_TRUE (restoresTheElement (blockWithBytesAfter (R"(<PluginState preset="Kept" mix="0.25"/>)", bytes))) << name;
+    }
+}
+
+TEST (HostStateBlock, ATextCutInsideTheElementIsRefused)
+{
+    const juce::String selfClosed = R"(<PluginState preset="Kept" mix="0.25"/>)";
+
+    for (const auto& whole : { wholeElement, selfClosed })
+    {
+        for (int length = 1; length < whole.length(); ++length)
+        {
+            EXPECT_FALSE (restoresTheElement (makeBlock (whole.substring (0, length)))) << whole.substring (0, length);
+            EXPECT_FALSE (restoresTheElement (blockWithBytesAfter (whole.substring (0, length), " "))) << whole.substring (0, length);
+        }
+    }
+
+    // The parser stops at a value without quotes and returns what it read before, without an error.
+    EXPECT_FALSE (restoresTheElement (makeBlock (R"(<PluginState preset="Kept" mix=0.25/>)")));
+    EXPECT_FALSE (restoresTheElement (makeBlock (R"(<PluginState preset="Kept" mix=0.25><SeqPreset/></PluginState>)")));
+}
+
 TEST (HostStateBlock, ALengthBeyondTheBlockIsCutAtItsEnd)
 {
     const juce::String text = R"(<PluginState preset="Cut"/>)";
@@ -217,6 +317,29 @@ TEST (HostStateBlock, AShortLengthHandsOnlyThatMuchTextToTheParser)
     TestProcessor cutInside;
     restoreState (cutInside, makeBlock (text, 20));
     EXPECT_EQ (cutInside.state.presetName, "Init");
+}
+
+TEST (HostStateBlock, TextsLongerThanTheBoundAreRefused)
+{
+    constexpr auto bound = fulcra::HostStateBlock::maxTextBytes;
+
+    const auto paddedState = [] (int length)
+    {
+        const juce::String head ("<PluginState preset=\""), tail ("\"/>");
+        return head + juce::String::repeatedString ("p", length - head.length() - tail.length()) + tail;
+    };
+
+    struct Case { const char* name; int length; bool read; };
+    const Case cases[] = { { "at the bound", bound, true }, { "one byte more", bound + 1, false },
+                           { "twice the bound", 2 * bound, false } };
+
+    for (const auto& c : cases)
+    {
+        TestProcessor processor;
+        restoreState (processor, makeBlock (paddedState (c.length)));
+        EXPECT_EQ (processor.state.presetName != "Init", c.read) << c.name;
+        EXPECT_EQ (processor.events.isEmpty(), ! c.read) << c.name;
+    }
 }
 
 TEST (HostStateBlock, HostileTextsAreRefusedBeforeParsing)
@@ -268,6 +391,19 @@ TEST (HostStateBlock, InvalidUtf8IsReadAsReplacementCharacters)
     TestProcessor processor;
     processor.setStateInformation (block.getData(), (int) block.getDataSize());
     EXPECT_EQ (processor.state.presetName, juce::String::fromUTF8 ("Caf\xef\xbf\xbd"));
+}
+
+TEST (HostStateBlock, CheckingAndParsingRunWithoutTheCallbackLock)
+{
+    // Large, slow to parse, accepted by every check, and applies nothing: the restore
+    // ends without ever needing the lock that the audio callback holds.
+    const auto slowText = "<OtherState preset=\"" + juce::String::repeatedString ("&lt;", 30000) + "\"/>";
+    ASSERT_TRUE (fulcra::XmlSafetyCheck::isSafeToParseAsWholeElement (slowText));
+
+    TestProcessor processor;
+    EXPECT_TRUE (restoreFinishesWhileTheCallbackLockIsHeld (processor, makeBlock (slowText)));
+    EXPECT_EQ (processor.state.presetName, "Init");
+    EXPECT_TRUE (processor.events.isEmpty());
 }
 
 TEST (HostStateBlock, TheRestoreHoldsTheCallbackLockAndSuspendsProcessing)

@@ -1,6 +1,11 @@
 #include "EditorTestSupport.h"
 
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 using namespace editor_test_support;
 using testing_helpers::runMessageLoopFor;
@@ -15,10 +20,49 @@ namespace
     // A value no editor computes, to see whether the first size touched the property map.
     constexpr double untouchedRatio = 0.123;
 
+    /** Ends the test process when the guarded work has not finished by the deadline:
+        a parser caught in a loop never returns to let the test fail. */
+    class HangWatchdog
+    {
+    public:
+        explicit HangWatchdog (const char* work) : watcher ([this, work] { watch (work); }) {}
+
+        ~HangWatchdog()
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                finished = true;
+            }
+
+            finishedCondition.notify_one();
+            watcher.join();
+        }
+
+    private:
+        void watch (const char* work)
+        {
+            // Far beyond what the work takes on a loaded machine, far below the run's own timeout.
+            constexpr auto deadline = std::chrono::seconds (60);
+            std::unique_lock<std::mutex> lock (mutex);
+
+            if (! finishedCondition.wait_for (lock, deadline, [this] { return finished; }))
+            {
+                std::fprintf (stderr, "%s did not finish within %d s\n", work, (int) deadline.count());
+                std::fflush (stderr);
+                std::_Exit (EXIT_FAILURE);
+            }
+        }
+
+        std::mutex mutex;
+        std::condition_variable finishedCondition;
+        bool finished = false;
+        std::thread watcher; // last: it starts once the members it uses exist
+    };
+
     struct FirstSizeCase
     {
         const char* name;
-        std::optional<const char*> sizeFile; // the root element; none: no file at all
+        std::optional<juce::String> sizeFile; // the root element; none: no file at all
         int uiWidth, uiHeight;
         int expectedWidth, expectedHeight;
         std::optional<double> expectedScale; // none: no transform, scale and "uiRatio" left alone
@@ -27,13 +71,121 @@ namespace
     std::ostream& operator<< (std::ostream& os, const FirstSizeCase& c) { return os << c.name; }
 
     /** A case the editor must not trust: it opens at the design size and leaves the scale alone. */
-    FirstSizeCase opensAtTheDesignSize (const char* name, std::optional<const char*> sizeFile, int uiWidth = 0, int uiHeight = 0)
+    FirstSizeCase opensAtTheDesignSize (const char* name, std::optional<juce::String> sizeFile, int uiWidth = 0, int uiHeight = 0)
     {
-        return { name, sizeFile, uiWidth, uiHeight, designWidth, designHeight, std::nullopt };
+        return { name, std::move (sizeFile), uiWidth, uiHeight, designWidth, designHeight, std::nullopt };
     }
 
-    class FirstSizeTest : public EditorFixture,
+    /** A root element for a 626 x 435 size file of exactly fileBytes bytes, padded with a comment. */
+    juce::String halfSizeFileOfLength (int fileBytes)
+    {
+        // writeSizeFile puts the declaration and an empty line before the element, a line end after it.
+        const juce::String wrapper ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n\r\n");
+        const juce::String element ("<GUISize width=\"626\" height=\"435\"/>"), open ("<!--"), close ("-->");
+        const auto padding = fileBytes - wrapper.length() - element.length() - open.length() - close.length();
+        return element + open + juce::String::repeatedString ("x", padding) + close;
+    }
+
+    /** Opens the editor, which must not hang, and checks its first size and scale. */
+    class FirstSizeFixture : public EditorFixture
+    {
+    protected:
+        void openAndExpect (int expectedWidth, int expectedHeight, std::optional<double> expectedScale)
+        {
+            processor->state.properties.set (fulcra::UI_SCALE_RATIO, untouchedRatio);
+
+            {
+                const HangWatchdog watchdog ("Opening the editor");
+                openEditor();
+            }
+
+            EXPECT_EQ (editor->getWidth(), expectedWidth);
+            EXPECT_EQ (editor->getHeight(), expectedHeight);
+            EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, designWidth, designHeight)) << "the panel keeps its design size";
+
+            const auto storedRatio = (double) processor->state.properties[fulcra::UI_SCALE_RATIO];
+
+            if (expectedScale.has_value())
+            {
+                EXPECT_EQ (editor->scale, *expectedScale);
+                EXPECT_EQ (storedRatio, *expectedScale);
+                EXPECT_EQ (panel->getTransform(), juce::AffineTransform::scale ((float) *expectedScale));
+            }
+            else
+            {
+                EXPECT_TRUE (panel->getTransform().isIdentity());
+                EXPECT_EQ (editor->scale, 0.5) << "the base's initial scale stays";
+                EXPECT_EQ (storedRatio, untouchedRatio);
+            }
+        }
+    };
+
+    class FirstSizeTest : public FirstSizeFixture,
                           public ::testing::WithParamInterface<FirstSizeCase> {};
+
+    //==============================================================================
+    enum class SizeSource { memory, sizeFile, project };
+
+    /** One stored width and height, whichever source holds them. */
+    struct StoredSizeCase
+    {
+        const char* name;
+        const char* width;  // the text in the size file or the project; the memory holds it as the project restores it
+        const char* height;
+        int expectedWidth, expectedHeight;
+        std::optional<double> expectedScale; // none: the design size, as with no stored size at all
+    };
+
+    class StoredSizeTest : public FirstSizeFixture,
+                           public ::testing::WithParamInterface<std::tuple<StoredSizeCase, SizeSource>>
+    {
+    protected:
+        void storeSize (SizeSource source, const juce::String& width, const juce::String& height)
+        {
+            switch (source)
+            {
+                case SizeSource::memory:
+                    processor->uiWidth = fulcra::StateText::readInteger (width);
+                    processor->uiHeight = fulcra::StateText::readInteger (height);
+                    break;
+
+                case SizeSource::sizeFile:
+                    writeSizeFile ("<GUISize width=\"" + width + "\" height=\"" + height + "\"/>");
+                    break;
+
+                case SizeSource::project:
+                    restoreProjectWithSize (width, height);
+                    break;
+            }
+        }
+
+    private:
+        void restoreProjectWithSize (const juce::String& width, const juce::String& height)
+        {
+            juce::XmlElement project ("PluginState");
+            project.setAttribute ("UIWidth", width);
+            project.setAttribute ("UIHeight", height);
+
+            juce::MemoryBlock block;
+            fulcra::HostStateBlock::write (project, block);
+            processor->setStateInformation (block.getData(), (int) block.getSize());
+        }
+    };
+
+    std::string sourceName (SizeSource source)
+    {
+        switch (source)
+        {
+            case SizeSource::memory:   return "Memory";
+            case SizeSource::sizeFile: return "SizeFile";
+            case SizeSource::project:  return "Project";
+        }
+
+        return {};
+    }
+
+    std::ostream& operator<< (std::ostream& os, const StoredSizeCase& c) { return os << c.name; }
+    std::ostream& operator<< (std::ostream& os, SizeSource source) { return os << sourceName (source); }
 }
 
 TEST_P (FirstSizeTest, OpensAtTheRememberedOrStoredSize)
@@ -45,45 +197,53 @@ TEST_P (FirstSizeTest, OpensAtTheRememberedOrStoredSize)
 
     processor->uiWidth = c.uiWidth;
     processor->uiHeight = c.uiHeight;
-    processor->state.properties.set (fulcra::UI_SCALE_RATIO, untouchedRatio);
 
-    openEditor();
-
-    EXPECT_EQ (editor->getWidth(), c.expectedWidth);
-    EXPECT_EQ (editor->getHeight(), c.expectedHeight);
-    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, designWidth, designHeight)) << "the panel keeps its design size";
-
-    const auto storedRatio = (double) processor->state.properties[fulcra::UI_SCALE_RATIO];
-
-    if (c.expectedScale.has_value())
-    {
-        EXPECT_EQ (editor->scale, *c.expectedScale);
-        EXPECT_EQ (storedRatio, *c.expectedScale);
-        EXPECT_EQ (panel->getTransform(), juce::AffineTransform::scale ((float) *c.expectedScale));
-    }
-    else
-    {
-        EXPECT_TRUE (panel->getTransform().isIdentity());
-        EXPECT_EQ (editor->scale, 0.5) << "the base's initial scale stays";
-        EXPECT_EQ (storedRatio, untouchedRatio);
-    }
+    openAndExpect (c.expectedWidth, c.expectedHeight, c.expectedScale);
 }
+
+TEST_P (StoredSizeTest, OpensInsideTheEditorsLimits)
+{
+    const auto& [c, source] = GetParam();
+    storeSize (source, c.width, c.height);
+    openAndExpect (c.expectedWidth, c.expectedHeight, c.expectedScale);
+}
+
+// The same stored sizes from the processor's memory, the size file and a restored project.
+INSTANTIATE_TEST_SUITE_P (AnySource, StoredSizeTest, ::testing::Combine (::testing::Values (
+    StoredSizeCase { "Inside", "800", "556", 800, 556, singlePrecisionScale (800) },
+    StoredSizeCase { "InsideOffTheRatio", "939", "870", 939, 870, 0.75 },
+    StoredSizeCase { "TheMaximum", "1252", "870", designWidth, designHeight, 1.0 },
+    StoredSizeCase { "TheMinimum", "417", "290", 417, 290, singlePrecisionScale (417) },
+    StoredSizeCase { "LeadingDigits", " 700px", "487.9", 700, 487, singlePrecisionScale (700) },
+    StoredSizeCase { "LargerThanTheMaximum", "2000", "1390", designWidth, designHeight, 1.0 },
+    StoredSizeCase { "Huge", "16384", "16384", designWidth, designHeight, 1.0 },
+    StoredSizeCase { "TooLargeForAnInt", "4294967922", "435", designWidth, designHeight, 1.0 },
+    StoredSizeCase { "TooWide", "100000", "435", designWidth, designHeight, 1.0 },
+    StoredSizeCase { "TooTall", "626", "2000000000", designWidth, designHeight, 1.0 },
+    StoredSizeCase { "OneByOne", "1", "1", 417, 290, singlePrecisionScale (417) },
+    StoredSizeCase { "TooFlat", "626", "100", 626, 435, 0.5 },
+    StoredSizeCase { "TooNarrow", "300", "435", 626, 435, 0.5 },
+    StoredSizeCase { "Zero", "0", "0", designWidth, designHeight, std::nullopt },
+    StoredSizeCase { "NegativeWidth", "-626", "435", designWidth, designHeight, std::nullopt },
+    StoredSizeCase { "NoDigits", "wide", "435", designWidth, designHeight, std::nullopt }),
+    ::testing::Values (SizeSource::memory, SizeSource::sizeFile, SizeSource::project)),
+    [] (const auto& testInfo) { return std::get<0> (testInfo.param).name + sourceName (std::get<1> (testInfo.param)); });
 
 INSTANTIATE_TEST_SUITE_P (Restored, FirstSizeTest, ::testing::Values (
     opensAtTheDesignSize ("NoFileNoMemory", std::nullopt),
     FirstSizeCase { "HalfSizeFile", "<GUISize width=\"626\" height=\"435\"/>", 0, 0, 626, 435, 0.5 },
     FirstSizeCase { "WidthOnly", "<GUISize width=\"939\"/>", 0, 0, 939, designHeight, 0.75 },
-    FirstSizeCase { "LargerThanTheMaximum", "<GUISize width=\"2000\" height=\"1390\"/>", 0, 0, 2000, 1390, singlePrecisionScale (2000) },
     FirstSizeCase { "ScaleOnly", "<GUISize scale=\"0.5\"/>", 0, 0, designWidth, designHeight, 1.0 },
     FirstSizeCase { "MemoryBeatsFile", "<GUISize width=\"1000\" height=\"695\"/>", 800, 556, 800, 556, singlePrecisionScale (800) },
     FirstSizeCase { "MemoryWithoutFile", std::nullopt, 800, 556, 800, 556, singlePrecisionScale (800) },
     FirstSizeCase { "MemoryWithoutHeightKeepsTheAspect", std::nullopt, 939, 0, 939, 652, 0.75 },
+    FirstSizeCase { "OversizedMemoryStillBeatsTheFile", "<GUISize width=\"626\" height=\"435\"/>", 100000, 69500, designWidth, designHeight, 1.0 },
     FirstSizeCase { "AnyRootName", "<Other width=\"626\" height=\"435\"/>", 0, 0, 626, 435, 0.5 },
     FirstSizeCase { "LeadingDigitsCount", "<GUISize width=\" 700px\" height=\"487.9\"/>", 0, 0, 700, 487, singlePrecisionScale (700) },
     FirstSizeCase { "NamesMatchCase", "<GUISize Width=\"626\" HEIGHT=\"435\"/>", 0, 0, designWidth, designHeight, 1.0 }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
-// A damaged size file must not give a zero or negative scale: the editor opens at the design size.
+// A size file without a usable number must not give a zero or negative scale: the editor opens at the design size.
 INSTANTIATE_TEST_SUITE_P (DamagedFile, FirstSizeTest, ::testing::Values (
     opensAtTheDesignSize ("ZeroWidth", "<GUISize width=\"0\" height=\"435\"/>"),
     opensAtTheDesignSize ("NegativeWidth", "<GUISize width=\"-626\" height=\"435\"/>"),
@@ -94,11 +254,17 @@ INSTANTIATE_TEST_SUITE_P (DamagedFile, FirstSizeTest, ::testing::Values (
     opensAtTheDesignSize ("TextHeight", "<GUISize width=\"626\" height=\"tall\"/>"),
     opensAtTheDesignSize ("UnterminatedQuote", "<GUISize width=\"626\" height=\"435"),
     opensAtTheDesignSize ("UnmatchedTags", "<GUISize width=\"626\" height=\"435\"><Inner></GUISize>"),
-    opensAtTheDesignSize ("NotXml", "626 x 435"),
-    opensAtTheDesignSize ("AbsurdWidth", "<GUISize width=\"100000\" height=\"435\"/>"),
-    opensAtTheDesignSize ("AbsurdHeight", "<GUISize width=\"626\" height=\"2000000000\"/>"),
-    FirstSizeCase { "AbsurdMemoryFallsBackToTheFile", "<GUISize width=\"626\" height=\"435\"/>", 100000, 69500, 626, 435, 0.5 },
-    opensAtTheDesignSize ("AbsurdMemoryWithoutFile", std::nullopt, 100000, 69500)),
+    opensAtTheDesignSize ("NotXml", "626 x 435")),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+// Files that crash, hang or exhaust the toolkit's parser are never handed to it.
+INSTANTIATE_TEST_SUITE_P (HostileFile, FirstSizeTest, ::testing::Values (
+    opensAtTheDesignSize ("DeepNesting", "<GUISize width=\"626\" height=\"435\">" + juce::String::repeatedString ("<a>", 200000) + "</GUISize>"),
+    opensAtTheDesignSize ("InstructionInsideTheElement", "<GUISize width=\"626\" height=\"435\"><?pi?>text</GUISize>"),
+    opensAtTheDesignSize ("EntityDeclarations", "<!DOCTYPE s [<!ENTITY a \"626\">]><GUISize width=\"&a;\" height=\"435\"/>"),
+    opensAtTheDesignSize ("HugeFile", "<GUISize width=\"626\" height=\"435\"/>" + juce::String::repeatedString (" ", 16 * 1024 * 1024)),
+    FirstSizeCase { "AsLongAsTheBound", halfSizeFileOfLength (fulcra::TavoAudioProcessorEditor::maxSizeFileBytes), 0, 0, 626, 435, 0.5 },
+    opensAtTheDesignSize ("LongerThanTheBound", halfSizeFileOfLength (fulcra::TavoAudioProcessorEditor::maxSizeFileBytes + 1))),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
