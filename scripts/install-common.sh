@@ -1,3 +1,6 @@
+# shellcheck shell=bash
+# Variables here are used by the scripts that source this file.
+# shellcheck disable=SC2034
 # Shared by install.sh and install-skin.sh (sourced, not run): where things
 # land, the up-front checks, and the copy-beside-then-move replacement.
 

@@ -20,7 +20,7 @@ set -euo pipefail
 umask 022
 
 script_name=install-skin
-# shellcheck source=install-common.sh
+# shellcheck source-path=SCRIPTDIR source=install-common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/install-common.sh"
 
 usage() {

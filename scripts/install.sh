@@ -25,7 +25,7 @@ umask 022
 
 script_name=install
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# shellcheck source=install-common.sh
+# shellcheck source-path=SCRIPTDIR source=install-common.sh
 source "$root/scripts/install-common.sh"
 
 usage() {
