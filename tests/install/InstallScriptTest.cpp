@@ -156,8 +156,10 @@ namespace
     protected:
         void SetUp() override
         {
+            // Unique to this process: CTest runs the cases side by side.
             root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getNonexistentChildFile ("tardigo-install-root", {}, false);
+                       .getChildFile ("tardigo-install-root-" + juce::Uuid().toString());
+            ASSERT_FALSE (root.exists());
             ASSERT_TRUE (root.createDirectory());
             // Traversable by the unprivileged user of the user cases.
             ASSERT_TRUE (root.setExecutePermission (true));
