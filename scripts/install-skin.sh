@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
 # Renders the plug-in's skin and installs it where the editor reads it, replacing
 # any skin already there:
-#   <machine-wide application data>/Application Support/FulcraVST/Tardigo/Skin
-# The skin tool itself decides that folder through JUCE ("/Library" on macOS,
-# "/opt" on Linux), so the plug-in and this script always agree on it.
+#   /opt/Application Support/FulcraVST/Tardigo/Skin
+# (JUCE's machine-wide application-data folder on Linux, "/opt", is where the
+# plug-in looks; the skin tool names the same folder, and this script checks
+# that it does before installing anything).
 #
-# Usage: scripts/install-skin.sh <build-dir | path-to-tardigo_skin>
+# Usage: scripts/install-skin.sh [--destdir DIR] <build-dir | path-to-tardigo_skin>
+#   --destdir DIR           install below DIR instead of / (packaging, tests)
 #   <build-dir>             a build folder of this project in which the target
 #                           tardigo_skin has been built
 #                           (cmake --build <build-dir> --target tardigo_skin)
 #   <path-to-tardigo_skin>  the built tool itself
 #
 # The folder is shared by all users, so this usually needs to run with sudo.
+# The new skin is rendered beside the old one and only then moved in its place,
+# so a failed render leaves the old skin as it was.
 set -euo pipefail
+umask 022
+
+script_name=install-skin
+# shellcheck source-path=SCRIPTDIR source=install-common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/install-common.sh"
 
 usage() {
     awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0" >&2
-    exit 2
+    exit "${1:-2}"
 }
 
 find_tool() {
@@ -40,20 +49,50 @@ find_tool() {
     fi
 }
 
-[[ $# -eq 1 ]] || usage
+destdir=""
+location=""
 
-tool=$(find_tool "$1")
+while [[ $# -gt 0 ]]; do
+    case $1 in
+        --destdir) [[ $# -ge 2 ]] || usage; destdir=${2%/}; shift 2 ;;
+        -h|--help) usage 0 ;;
+        -*) usage ;;
+        *) [[ -z "$location" ]] || usage; location=$1; shift ;;
+    esac
+done
+
+[[ -n "$location" ]] || usage
+
+target="$destdir$installed_skin_folder"
+
+if ! can_replace_folder "$target"; then
+    fail "cannot write the skin folder '$target'." \
+         "It is machine-wide (the plug-in reads its skin there for every user)," \
+         "so installing it needs root: run this again with sudo."
+fi
+
+tool=$(find_tool "$location")
 
 if [[ -z "$tool" ]]; then
-    echo "install-skin: no built tardigo_skin found in '$1'." >&2
-    echo "Build it first: cmake --build '$1' --target tardigo_skin" >&2
-    exit 1
+    fail "no built tardigo_skin found in '$location'." \
+         "Build it first: cmake --build '$location' --target tardigo_skin"
 fi
 
-if ! skin_folder=$("$tool" --install); then
-    echo "install-skin: rendering the skin with '$tool' failed (see above)." >&2
-    echo "The skin folder is machine-wide; try again with sudo." >&2
-    exit 1
+tool_folder=$("$tool" --installed-folder) || fail "'$tool' cannot name the skin folder; rebuild it."
+
+if [[ "$tool_folder" != "$installed_skin_folder" ]]; then
+    fail "'$tool' installs its skin in '$tool_folder', but the plug-in reads '$installed_skin_folder'."
 fi
 
-echo "Installed the Quillon Tardigo skin in: $skin_folder"
+remove_stale_staging "$target"
+staging=$(make_staging_folder "$target")
+trap 'rm -rf "$staging"' EXIT
+
+if ! "$tool" "$staging" >/dev/null; then
+    fail "rendering the skin with '$tool' failed (see above); the installed skin is unchanged."
+fi
+
+replace_folder "$staging" "$target" || fail "cannot move the new skin to '$target'; the installed skin is unchanged."
+trap - EXIT
+
+echo "Installed the Quillon Tardigo skin in: $target"

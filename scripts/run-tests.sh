@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: unit and integration tests in Release
 # (under a virtual X display, since some tests open real windows), then the
-# state fuzzer and the engine, state and editor tests again under AddressSanitizer and UBSan.
+# whole suite again under AddressSanitizer and UBSan.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,31 +13,27 @@ release="$root/build-tests"
 cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARDIGO_BUILD_TESTS=ON
 cmake --build "$release" --parallel "$jobs"
 
+# Every test binary, the integration tests included: they load the sanitized
+# bundle into the sanitized host, and the install test installs it.
 asan="$root/build-asan"
-sanitized_tests=(test_fulcra_lib_statefuzz test_fulcra_lib_state test_plugin_engine test_plugin_editor)
 cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARDIGO_BUILD_TESTS=ON -DTARDIGO_SANITIZE=ON
-cmake --build "$asan" --parallel "$jobs" --target "${sanitized_tests[@]}"
+cmake --build "$asan" --parallel "$jobs"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
-labels="$(IFS='|'; echo "^(${sanitized_tests[*]})$")"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --test-dir "$asan" --output-on-failure --no-tests=error -j "$jobs" -L "$labels" --timeout 300
+    ctest --test-dir "$asan" --output-on-failure --no-tests=error -j "$jobs" --timeout 300
 
 xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --test-dir "$release" --output-on-failure --no-tests=error -j "$jobs" --timeout 300
 
 # ThreadSanitizer: only the threaded test, which runs audio, host automation, state
 # saves and restores and the editor at once; its own build builds nothing else.
-# Any report fails the run. The same test also runs in the AddressSanitizer build
-# above, where it checks that texts asked while the editor goes never read a freed control.
+# Any report fails the run. (The sanitizer run above includes the same test.)
 tsan="$root/build-tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARDIGO_BUILD_TESTS=ON -DTARDIGO_TSAN=ON
 cmake --build "$tsan" --parallel "$jobs" --target test_plugin_threads
-cmake --build "$asan" --parallel "$jobs" --target test_plugin_threads
 
-for threaded_build in "$tsan" "$asan"; do
-    TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" xvfb-run -a -s "-screen 0 1920x1080x24" \
-        ctest --test-dir "$threaded_build" --output-on-failure --no-tests=error -L '^test_plugin_threads$' --timeout 600
-done
+TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" xvfb-run -a -s "-screen 0 1920x1080x24" \
+    ctest --test-dir "$tsan" --output-on-failure --no-tests=error -L '^test_plugin_threads$' --timeout 600

@@ -1,8 +1,17 @@
 #include "TestHelpers.h"
 
 #if JUCE_LINUX
+ // The message loop's own list of its file descriptors: internal to JUCE, but
+ // the only way to see whether the loop has something waiting.
+ #include <juce_events/native/juce_linux_EventLoopInternal.h>
+
  #include <dlfcn.h>
+ #include <poll.h>
 #endif
+
+#include <atomic>
+#include <memory>
+#include <vector>
 
 namespace testing_helpers
 {
@@ -25,6 +34,81 @@ bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
 void runMessageLoopFor (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+namespace
+{
+    /** Enough rounds for any chain of updates that posts further updates;
+        periodic timers are what would make more rounds go on for ever. */
+    constexpr int maximumDrainRounds = 10;
+
+    int millisecondsUntil (juce::uint32 deadline)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        return deadline > now ? (int) (deadline - now) : 0;
+    }
+
+    bool runUntilDueTimersHaveFired (int timersDueWithinMs, juce::uint32 deadline)
+    {
+        struct Barrier : juce::Timer
+        {
+            void timerCallback() override
+            {
+                stopTimer();
+                fired = true;
+            }
+
+            bool fired = false;
+        };
+
+        Barrier barrier;
+        barrier.startTimer (timersDueWithinMs);
+        return runMessageLoopUntil ([&barrier] { return barrier.fired; }, millisecondsUntil (deadline));
+    }
+
+    bool deliverMarker (juce::uint32 deadline)
+    {
+        // Shared, since the marker may still arrive after a timed-out wait.
+        auto arrived = std::make_shared<std::atomic<bool>>(false);
+        juce::MessageManager::callAsync ([arrived] { *arrived = true; });
+        return runMessageLoopUntil ([arrived] { return arrived->load(); }, millisecondsUntil (deadline));
+    }
+
+    /** Whether one of the message loop's sources (the message queue, the
+        window system's connection, a hosted plug-in's) has something waiting. */
+    bool loopHasSomethingWaiting()
+    {
+       #if JUCE_LINUX
+        std::vector<pollfd> sources;
+
+        for (auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+            sources.push_back ({ fd, POLLIN, 0 });
+
+        return ! sources.empty() && poll (sources.data(), (nfds_t) sources.size(), 0) > 0;
+       #else
+        // No way to look: every round runs.
+        return true;
+       #endif
+    }
+}
+
+bool drainMessageQueue (int timersDueWithinMs, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    if (timersDueWithinMs > 0 && ! runUntilDueTimersHaveFired (timersDueWithinMs, deadline))
+        return false;
+
+    for (int round = 0; round < maximumDrainRounds; ++round)
+    {
+        if (! deliverMarker (deadline))
+            return false;
+
+        if (! loopHasSomethingWaiting())
+            return true;
+    }
+
+    return true;
 }
 
 // The handler is process-wide in Xlib, so it also covers the displays that a

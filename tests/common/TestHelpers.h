@@ -7,12 +7,35 @@
 namespace testing_helpers
 {
 
+/** How long a test waits for something that should come: far longer than it
+    ever takes, since a loaded shared machine can stall a test for seconds, and
+    a wait on a condition ends as soon as the condition holds. */
+constexpr int generousTimeoutMs = 30000;
+
 /** Runs the message loop until the condition holds or the timeout passes.
     Returns whether the condition held. */
-bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 2000);
+bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = generousTimeoutMs);
 
-/** Runs the message loop for a fixed time, so pending asynchronous updates are delivered. */
+/** Runs the message loop for a fixed time. Not for checking that something did
+    not happen: on a busy machine the time may pass before the message that
+    would have done it arrives; use drainMessageQueue for that. */
 void runMessageLoopFor (int milliseconds);
+
+/** Runs the message loop until everything pending has been delivered, so a
+    test can then check that something did NOT happen.
+
+    Timers queue their callbacks only when they are due, so when
+    timersDueWithinMs is positive, it first runs the loop until every timer due
+    within that time from now has been called (the framework calls due timers
+    in the order they fall due). Then, in rounds, it posts a marker and runs
+    the loop until the marker arrives, which delivers everything posted before
+    it; rounds repeat while a source of the loop (messages posted since, window
+    events) still has something waiting, up to a bound, as running timers never
+    leave the loop idle for long.
+
+    Called on the message thread. Returns false when the loop did not get there
+    before the timeout. */
+bool drainMessageQueue (int timersDueWithinMs = 0, int timeoutMs = generousTimeoutMs);
 
 /** True when windows can be opened; then X errors are silenced as well, for the
     rest of the run. A bare X server without a window manager lacks atoms that

@@ -3,88 +3,32 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#if JUCE_LINUX
- #include <X11/Xlib.h>
- #include <X11/Xutil.h>
- #include <dlfcn.h>
-#endif
-
 using namespace host_testing;
 
 namespace
 {
     constexpr int openCloseRounds = 10;
-    constexpr int smallestEditorWidth = 417;  // the editor's minimum size
-    constexpr int smallestEditorHeight = 290;
-    constexpr int largestPlausibleSide = 4096;
 
-   #if JUCE_LINUX
-    /** libX11 as JUCE itself uses it: loaded at run time, so the test binary links no X library. */
-    struct X11Functions
+    struct EditorSize
     {
-        X11Functions()
-        {
-            library = dlopen ("libX11.so.6", RTLD_LAZY);
-
-            if (library == nullptr)
-                return;
-
-            openDisplay = reinterpret_cast<decltype (openDisplay)> (dlsym (library, "XOpenDisplay"));
-            closeDisplay = reinterpret_cast<decltype (closeDisplay)> (dlsym (library, "XCloseDisplay"));
-            getImage = reinterpret_cast<decltype (getImage)> (dlsym (library, "XGetImage"));
-        }
-
-        ~X11Functions()
-        {
-            if (library != nullptr)
-                dlclose (library);
-        }
-
-        bool isComplete() const { return openDisplay && closeDisplay && getImage; }
-
-        void* library = nullptr;
-        Display* (*openDisplay) (const char*) = nullptr;
-        int (*closeDisplay) (Display*) = nullptr;
-        XImage* (*getImage) (Display*, Drawable, int, int, unsigned int, unsigned int, unsigned long, int) = nullptr;
+        int width, height;
     };
 
-    /** What the X server shows of a window, child windows included: the hosted
-        editor draws into a window of its own inside the host's. */
-    juce::Image grabWindow (juce::ComponentPeer& peer, int width, int height)
-    {
-        X11Functions x11;
-
-        if (! x11.isComplete())
-            return {};
-
-        auto* display = x11.openDisplay (nullptr);
-
-        if (display == nullptr)
-            return {};
-
-        const auto window = (Drawable) (juce::pointer_sized_uint) peer.getNativeHandle();
-        juce::Image result;
-
-        if (auto* xImage = x11.getImage (display, window, 0, 0, (unsigned int) width, (unsigned int) height, AllPlanes, ZPixmap))
-        {
-            result = juce::Image (juce::Image::RGB, width, height, false);
-            juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
-
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    pixels.setPixelColour (x, y, juce::Colour ((juce::uint32) (XGetPixel (xImage, x, y) | 0xff000000)));
-
-            XDestroyImage (xImage);
-        }
-
-        x11.closeDisplay (display);
-        return result;
-    }
-   #else
-    juce::Image grabWindow (juce::ComponentPeer&, int, int) { return {}; }
-   #endif
+    // Sizes a project may carry (half and full design size), so that what the
+    // editor opens at does not depend on the machine-wide size file, which
+    // other test processes and the user's own sessions share.
+    constexpr EditorSize projectSizes[] { { 626, 435 }, { 1252, 870 } };
 
     juce::File screenshotFile() { return juce::File (TARDIGO_INTEGRATION_OUTPUT_DIR).getChildFile ("editor-window.png"); }
+
+    void saveScreenshot (const juce::Image& shot)
+    {
+        auto file = screenshotFile();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
+    }
 }
 
 TEST (EditorInHost, OpensInARealWindowAndClosesCleanlyTenTimesInARow)
@@ -94,49 +38,44 @@ TEST (EditorInHost, OpensInARealWindowAndClosesCleanlyTenTimesInARow)
     if (! testing_helpers::hasDisplay())
         GTEST_SKIP() << "no display to open the editor on";
 
+    const auto resident = keepPluginRuntimeUp();
+    ASSERT_NE (resident, nullptr);
+
+    X11Probe x11;
     const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
 
     for (int round = 0; round < openCloseRounds; ++round)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
+        const auto size = projectSizes[(size_t) round % std::size (projectSizes)];
 
         auto plugin = loadPlugin();
         ASSERT_NE (plugin, nullptr);
         ASSERT_TRUE (plugin->hasEditor());
+
+        const auto project = projectWithEditorSize (*plugin, size.width, size.height);
+        ASSERT_GT (project.getSize(), 0u);
+        plugin->setStateInformation (project.getData(), (int) project.getSize());
 
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
 
         {
             EditorHolder window (*editor);
-            pumpMessages (round == 0 ? 800 : 100);
+            ASSERT_TRUE (waitUntilEditorIsShowing (window, *editor, x11));
 
-            ASSERT_NE (window.getPeer(), nullptr);
-            EXPECT_TRUE (window.isShowing());
-            EXPECT_GE (editor->getWidth(), smallestEditorWidth);
-            EXPECT_GE (editor->getHeight(), smallestEditorHeight);
-            EXPECT_LE (editor->getWidth(), largestPlausibleSide);
-            EXPECT_LE (editor->getHeight(), largestPlausibleSide);
+            EXPECT_EQ (editor->getWidth(), size.width);
+            EXPECT_EQ (editor->getHeight(), size.height);
             EXPECT_EQ (window.getWidth(), editor->getWidth());
             EXPECT_EQ (window.getHeight(), editor->getHeight());
 
             if (round == 0)
-            {
-                const auto shot = grabWindow (*window.getPeer(), editor->getWidth(), editor->getHeight());
-
-                if (shot.isValid())
-                {
-                    auto file = screenshotFile();
-                    file.deleteFile();
-                    juce::FileOutputStream out (file);
-                    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-                    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, out));
-                }
-            }
+                if (const auto shot = x11.grab (*window.getPeer(), editor->getWidth(), editor->getHeight()); shot.isValid())
+                    saveScreenshot (shot);
         }
 
         editor.reset();
-        pumpMessages (20);
+        ASSERT_TRUE (waitUntilMessagesAreDelivered());
         EXPECT_EQ (plugin->getActiveEditor(), nullptr);
 
         plugin->releaseResources();

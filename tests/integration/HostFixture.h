@@ -4,8 +4,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
+#include "TestHelpers.h"
 #include "TestPlayHead.h"
 #include "TestSignals.h"
+#include "X11Probe.h"
 
 #include <functional>
 #include <optional>
@@ -54,10 +56,44 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double sampleRate 
     return instance;
 }
 
-/** Runs the message loop a little, so that asynchronous host-side updates arrive. */
+/** An instance to keep for a whole test, as a DAW keeps one on another track.
+    While one instance lives, the plug-in's own runtime (its message manager,
+    its message thread and its connection to the X server) stays up between
+    the instances a test creates and deletes. Otherwise every new instance
+    starts that runtime again, and each start keeps the host waiting until the
+    plug-in's new message thread has come up and connected to the X server:
+    up to ten seconds a time on a starved machine, which is how a test of ten
+    rounds (three starts each) ran into CTest's time limit. */
+inline std::unique_ptr<juce::AudioPluginInstance> keepPluginRuntimeUp() { return loadPlugin(); }
+
+/** Runs the message loop until the host side has delivered everything pending,
+    including the callbacks of timers due within the given time (see
+    testing_helpers::drainMessageQueue); fails the test if it does not settle. */
 inline void pumpMessages (int milliseconds = 50)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    if (! testing_helpers::drainMessageQueue (milliseconds))
+        ADD_FAILURE() << "waited " << testing_helpers::generousTimeoutMs << " ms for the message queue to settle in vain";
+}
+
+/** Runs the message loop until the condition holds; on a timeout, the failure
+    names what did not happen. */
+inline ::testing::AssertionResult waitFor (const char* what, const std::function<bool()>& condition)
+{
+    if (testing_helpers::runMessageLoopUntil (condition))
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "waited " << testing_helpers::generousTimeoutMs << " ms for " << what
+                                         << " in vain";
+}
+
+/** Runs the message loop until nothing is pending on the host side. */
+inline ::testing::AssertionResult waitUntilMessagesAreDelivered()
+{
+    if (testing_helpers::drainMessageQueue())
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "waited " << testing_helpers::generousTimeoutMs
+                                         << " ms for the message queue to settle in vain";
 }
 
 /** Feeds blocks of stereo noise through the plug-in, calling `beforeBlock` (when
@@ -104,6 +140,68 @@ inline ::testing::AssertionResult passesNoiseThroughDelayedByItsLatency (juce::A
     return ::testing::AssertionSuccess();
 }
 
+//==============================================================================
+/** The framework's envelope around the plug-in's state inside the block the
+    host keeps for its component: a magic number and the text's length. */
+constexpr int pluginStateHeaderBytes = 8;
+constexpr int pluginStateMagic = 0x21324356;
+
+/** The plug-in's own state element, as it wrote it into the block that the
+    host keeps for its component (base64 inside the host's XML). */
+inline std::unique_ptr<juce::XmlElement> readPluginStateElement (const juce::XmlElement& hostState)
+{
+    juce::MemoryBlock block;
+    const auto* component = hostState.getChildByName ("IComponent");
+
+    if (component == nullptr || ! block.fromBase64Encoding (component->getAllSubText())
+        || block.getSize() <= (size_t) pluginStateHeaderBytes)
+        return nullptr;
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + pluginStateHeaderBytes,
+                                              (int) block.getSize() - pluginStateHeaderBytes - 1);
+    return juce::XmlDocument::parse (text);
+}
+
+/** Puts the element back in place of the plug-in's state in the host's XML. */
+inline void writePluginStateElement (juce::XmlElement& hostState, const juce::XmlElement& element)
+{
+    const auto text = element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    juce::MemoryOutputStream out;
+    out.writeInt (pluginStateMagic);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+
+    auto* component = hostState.getChildByName ("IComponent");
+    component->deleteAllTextElements();
+    component->addTextElement (out.getMemoryBlock().toBase64Encoding());
+}
+
+/** The plug-in's project as the host would save it after the editor had been
+    resized to width x height. */
+inline juce::MemoryBlock projectWithEditorSize (juce::AudioPluginInstance& plugin, int width, int height)
+{
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    auto project = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+
+    if (project == nullptr)
+        return {};
+
+    auto pluginState = readPluginStateElement (*project);
+
+    if (pluginState == nullptr)
+        return {};
+
+    pluginState->setAttribute ("UIWidth", width);
+    pluginState->setAttribute ("UIHeight", height);
+    writePluginStateElement (*project, *pluginState);
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*project, result);
+    return result;
+}
+
 inline juce::AudioProcessorParameter* findParameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
     for (auto* parameter : plugin.getParameters())
@@ -138,5 +236,35 @@ public:
 private:
     juce::AudioProcessorEditor& editor;
 };
+
+/** Runs the message loop until the host's window is on screen with the hosted
+    editor's own window inside it: the X server shows the host's window mapped
+    and, nested in it, a window of the editor's size (the plug-in's, embedded
+    by the host), and all that led there has been delivered. On a timeout, the
+    failure names the step that did not come. */
+inline ::testing::AssertionResult waitUntilEditorIsShowing (EditorHolder& window, juce::AudioProcessorEditor& editor,
+                                                            const X11Probe& x11)
+{
+    auto* peer = window.getPeer();
+
+    if (peer == nullptr)
+        return ::testing::AssertionFailure() << "the host's window has no window-system peer";
+
+    if (! x11.isOpen())
+        return ::testing::AssertionFailure() << "no connection to the X server to look at the windows with";
+
+    if (auto mapped = waitFor ("the host's window to be mapped", [&] { return x11.isViewable (*peer); }); ! mapped)
+        return mapped;
+
+    if (auto showing = waitFor ("the editor to show", [&] { return window.isShowing() && editor.isShowing(); }); ! showing)
+        return showing;
+
+    const auto editorWindowShown = [&] { return x11.showsNestedWindowOfSize (*peer, editor.getWidth(), editor.getHeight()); };
+
+    if (auto embedded = waitFor ("the plug-in's editor window to show inside the host's", editorWindowShown); ! embedded)
+        return embedded << " (editor " << editor.getWidth() << " x " << editor.getHeight() << ")";
+
+    return waitUntilMessagesAreDelivered();
+}
 
 } // namespace host_testing

@@ -100,37 +100,6 @@ TEST (StateInHost, ADamagedProjectKeepsEveryParameterInRange)
 
 namespace
 {
-    constexpr int headerBytes = 8;
-
-    // The plug-in's own state element, as it wrote it into the block that the
-    // host keeps for its component (base64 inside the host's XML).
-    std::unique_ptr<juce::XmlElement> readPluginElement (const juce::XmlElement& hostState)
-    {
-        juce::MemoryBlock block;
-        const auto* component = hostState.getChildByName ("IComponent");
-
-        if (component == nullptr || ! block.fromBase64Encoding (component->getAllSubText()) || block.getSize() <= headerBytes)
-            return nullptr;
-
-        const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + headerBytes,
-                                                  (int) block.getSize() - headerBytes - 1);
-        return juce::XmlDocument::parse (text);
-    }
-
-    void writePluginElement (juce::XmlElement& hostState, const juce::XmlElement& element)
-    {
-        const auto text = element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.getNumBytesAsUTF8());
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        out.writeByte (0);
-
-        auto* component = hostState.getChildByName ("IComponent");
-        component->deleteAllTextElements();
-        component->addTextElement (out.getMemoryBlock().toBase64Encoding());
-    }
-
     std::unique_ptr<juce::XmlElement> hostStateOf (juce::AudioPluginInstance& plugin)
     {
         const auto block = saveState (plugin);
@@ -150,12 +119,12 @@ TEST (StateInHost, TheEditorSizeTravelsWithTheProject)
     // A project saved after the editor was resized to 800 x 556.
     auto project = hostStateOf (*original);
     ASSERT_NE (project, nullptr);
-    auto pluginState = readPluginElement (*project);
+    auto pluginState = readPluginStateElement (*project);
     ASSERT_NE (pluginState, nullptr);
     EXPECT_FALSE (pluginState->hasAttribute ("UIWidth"));
     pluginState->setAttribute ("UIWidth", "800");
     pluginState->setAttribute ("UIHeight", "556");
-    writePluginElement (*project, *pluginState);
+    writePluginStateElement (*project, *pluginState);
 
     juce::MemoryBlock projectBlock;
     juce::AudioProcessor::copyXmlToBinary (*project, projectBlock);
@@ -165,7 +134,7 @@ TEST (StateInHost, TheEditorSizeTravelsWithTheProject)
     const auto resaved = saveState (*original);
     const auto resavedProject = juce::AudioProcessor::getXmlFromBinary (resaved.getData(), (int) resaved.getSize());
     ASSERT_NE (resavedProject, nullptr);
-    auto resavedState = readPluginElement (*resavedProject);
+    auto resavedState = readPluginStateElement (*resavedProject);
     ASSERT_NE (resavedState, nullptr);
     EXPECT_EQ (resavedState->getStringAttribute ("UIWidth"), "800");
     EXPECT_EQ (resavedState->getStringAttribute ("UIHeight"), "556");
@@ -178,12 +147,13 @@ TEST (StateInHost, TheEditorSizeTravelsWithTheProject)
     ASSERT_NE (editor, nullptr);
 
     {
+        X11Probe x11;
         EditorHolder window (*editor);
-        pumpMessages (200);
+        ASSERT_TRUE (waitUntilEditorIsShowing (window, *editor, x11));
         EXPECT_EQ (editor->getWidth(), 800);
         EXPECT_EQ (editor->getHeight(), 556);
     }
 
     editor.reset();
-    pumpMessages();
+    EXPECT_TRUE (waitUntilMessagesAreDelivered());
 }

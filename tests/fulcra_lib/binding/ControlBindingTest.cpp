@@ -63,7 +63,7 @@ namespace
             parameter->listeners.removeAllInstancesOf (&listener);
         }
 
-        static void drainMessages() { testing_helpers::runMessageLoopFor (20); }
+        static void drainMessages() { ASSERT_TRUE (testing_helpers::drainMessageQueue()); }
 
         testing_helpers::TestProcessor processor;
         fulcra::TavoAudioParameter* parameter = nullptr;

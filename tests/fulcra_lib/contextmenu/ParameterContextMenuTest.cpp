@@ -478,12 +478,12 @@ TEST (ParameterMouse, ADoubleClickReturnsASliderBoundToMixToItsDefault)
         SCOPED_TRACE (c.clicks);
         slider.setValue (0.25, juce::sendNotificationSync);
         linked.setValue (0.25, juce::dontSendNotification);
-        testing_helpers::runMessageLoopFor (20);
+        ASSERT_TRUE (testing_helpers::drainMessageQueue());
         ASSERT_FLOAT_EQ (mix.getValue(), 0.25f);
 
         mix.mouseDown (makeMouseEvent (slider, leftClick, c.clicks));
         EXPECT_NEAR (linked.getValue(), c.resets ? 1.0 : 0.25, 1.0e-6) << "the linked slider moves at once, silently";
-        testing_helpers::runMessageLoopFor (50);
+        ASSERT_TRUE (testing_helpers::drainMessageQueue());
 
         EXPECT_NEAR (slider.getValue(), c.resets ? 1.0 : 0.25, 1.0e-6);
         EXPECT_FLOAT_EQ (mix.getValue(), c.resets ? 1.0f : 0.25f);

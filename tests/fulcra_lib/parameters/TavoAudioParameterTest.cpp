@@ -273,7 +273,7 @@ TEST (ParameterSetValue, ListenersHearTheChangeOnTheMessageThreadLastAddedFirst)
     EXPECT_TRUE (log.empty());
 
     testing_helpers::runMessageLoopUntil ([&] { return log.size() >= 2; });
-    testing_helpers::runMessageLoopFor (20);
+    ASSERT_TRUE (testing_helpers::drainMessageQueue());
 
     // Two changes before the message thread ran coalesce into one update.
     EXPECT_EQ (log, (std::vector<juce::String> { "B", "A" }));

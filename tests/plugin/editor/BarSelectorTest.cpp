@@ -2,7 +2,7 @@
 #include "TestProcessor.h"
 
 using namespace editor_test_support;
-using testing_helpers::runMessageLoopFor;
+using testing_helpers::drainMessageQueue;
 using testing_helpers::runMessageLoopUntil;
 
 namespace
@@ -58,7 +58,7 @@ TEST_F (BarSelectorTest, AClickOnAButtonSetsLoopAndTellsTheHost)
     EXPECT_EQ (host.changes[0].second, 0.0f);
 
     // The parameter's own update comes back to the selector and must not move anything.
-    runMessageLoopFor (50);
+    ASSERT_TRUE (drainMessageQueue());
     EXPECT_EQ (litBarButton(), 0);
     EXPECT_EQ (panel->barSelector->valueSlider.getValue(), 0.0);
 }
@@ -66,7 +66,7 @@ TEST_F (BarSelectorTest, AClickOnAButtonSetsLoopAndTellsTheHost)
 TEST_F (BarSelectorTest, AClickOnTheButtonThatIsAlreadyOnSendsNothing)
 {
     button (3).triggerClick();
-    runMessageLoopFor (100);
+    ASSERT_TRUE (drainMessageQueue());
 
     EXPECT_EQ (litBarButton(), 3);
     EXPECT_TRUE (host.changes.isEmpty());

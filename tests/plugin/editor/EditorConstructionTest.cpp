@@ -8,7 +8,7 @@
 #include <thread>
 
 using namespace editor_test_support;
-using testing_helpers::runMessageLoopFor;
+using testing_helpers::drainMessageQueue;
 using testing_helpers::runMessageLoopUntil;
 
 namespace
@@ -316,14 +316,14 @@ TEST_F (EditorTest, BigButtonFollowsTimeOnAsTheEditorOpensWithoutTellingTheHost)
 
     EXPECT_FALSE (button->getToggleState());
     EXPECT_FALSE (button->isTimerRunning());
-    runMessageLoopFor (200);
+    ASSERT_TRUE (drainMessageQueue (200));
     EXPECT_EQ (button->knob.getValue(), 0.0);
     EXPECT_FALSE (button->isTimerRunning());
     editor.reset();
 
     // On: the button is on and its strip runs to the last frame.
     parameter (TIME_ON).setValue (1.0f);
-    runMessageLoopFor (20);
+    ASSERT_TRUE (drainMessageQueue());
     openEditor();
     button = panel->bigButton.get();
 
@@ -361,7 +361,7 @@ TEST_F (EditorTest, ClosingWithParameterUpdatesPendingLeavesNoControlToMove)
         EXPECT_EQ (p->listeners, juce::Array<fulcra::TavoAudioParameter::Listener*> { &processor->state });
     }
 
-    runMessageLoopFor (100);
+    ASSERT_TRUE (drainMessageQueue());
 
     for (const auto& [id, value] : changes)
         EXPECT_FALSE (parameter (id).isUpdatePending()) << id;

@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Runs the install step of scripts/install.sh (no dependencies, no build) on
+// the bundle and skin tool of this build, into a temporary root folder.
+namespace
+{
+    const juce::String bundleName = "Quillon Tardigo.vst3";
+    const juce::String skinFolder = "opt/Application Support/FulcraVST/Tardigo/Skin";
+    const juce::String systemVst3Folder = "usr/local/lib/vst3";
+
+    // The home a user's run installs into, below the temporary root.
+    const juce::String userHome = "/home/installer";
+
+    // Who runs the script in the user cases: nobody, with no rights on the
+    // temporary root beyond what a test gives.
+    constexpr uid_t unprivilegedUser = 65534;
+    constexpr gid_t unprivilegedGroup = 65534;
+
+    // A run copies the bundle and renders the skin: seconds, far longer on a loaded machine.
+    constexpr int scriptTimeoutMs = 150000;
+
+    const char* const skinImages[] {
+        "background.png",
+        "big knob/knob_big_on.png",
+        "big button/big_button.png",
+        "bars buttons/1-2 bar/off.png", "bars buttons/1-2 bar/hover.png", "bars buttons/1-2 bar/on.png",
+        "bars buttons/1 bar/off.png",   "bars buttons/1 bar/hover.png",   "bars buttons/1 bar/on.png",
+        "bars buttons/2 bars/off.png",  "bars buttons/2 bars/hover.png",  "bars buttons/2 bars/on.png",
+        "bars buttons/4 bars/off.png",  "bars buttons/4 bars/hover.png",  "bars buttons/4 bars/on.png",
+        "bars buttons/8 bars/off.png",  "bars buttons/8 bars/hover.png",  "bars buttons/8 bars/on.png",
+    };
+
+    struct ScriptRun
+    {
+        bool finished = false;
+        int exitCode = -1;
+        juce::String output;
+    };
+
+    juce::File builtBundle() { return juce::File (TARDIGO_VST3_BUNDLE); }
+
+    bool isRoot() { return geteuid() == 0; }
+
+    juce::String rootHome()
+    {
+        const auto* entry = getpwnam ("root");
+        return entry != nullptr ? juce::String (entry->pw_dir) : juce::String ("/root");
+    }
+
+    juce::StringArray relativePathsBelow (const juce::File& folder)
+    {
+        juce::StringArray paths;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+            paths.add (entry.getFile().getRelativePathFrom (folder));
+
+        paths.sort (false);
+        return paths;
+    }
+
+    /** Succeeds when `copy` holds exactly the files and folders of `original`, byte for byte. */
+    ::testing::AssertionResult isWholeCopy (const juce::File& copy, const juce::File& original)
+    {
+        if (! copy.isDirectory())
+            return ::testing::AssertionFailure() << copy.getFullPathName() << " is not a folder";
+
+        const auto expected = relativePathsBelow (original);
+        const auto found = relativePathsBelow (copy);
+
+        if (found != expected)
+            return ::testing::AssertionFailure() << "found [" << found.joinIntoString (", ") << "] instead of ["
+                                                 << expected.joinIntoString (", ") << "]";
+
+        for (const auto& path : expected)
+        {
+            const auto file = original.getChildFile (path);
+
+            if (file.existsAsFile() && ! copy.getChildFile (path).hasIdenticalContentTo (file))
+                return ::testing::AssertionFailure() << path << " differs from the built one";
+        }
+
+        return ::testing::AssertionSuccess();
+    }
+
+    /** Succeeds when every file and folder below `folder` can be read by any user. */
+    ::testing::AssertionResult isReadableByEveryone (const juce::File& folder)
+    {
+        auto paths = relativePathsBelow (folder);
+        paths.add ({});
+
+        for (const auto& path : paths)
+        {
+            const auto file = folder.getChildFile (path);
+            struct stat info {};
+
+            if (stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+                return ::testing::AssertionFailure() << "cannot stat " << file.getFullPathName();
+
+            const auto needed = (mode_t) (S_ISDIR (info.st_mode) ? (S_IROTH | S_IXOTH) : S_IROTH);
+
+            if ((info.st_mode & needed) != needed)
+                return ::testing::AssertionFailure() << file.getFullPathName() << " is not readable by every user";
+        }
+
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult isCompleteSkin (const juce::File& folder)
+    {
+        for (const auto* image : skinImages)
+        {
+            const auto file = folder.getChildFile (image);
+
+            if (! file.existsAsFile())
+                return ::testing::AssertionFailure() << "no " << image << " in " << folder.getFullPathName();
+
+            if (! juce::ImageFileFormat::loadFrom (file).isValid())
+                return ::testing::AssertionFailure() << image << " does not decode";
+        }
+
+        return ::testing::AssertionSuccess();
+    }
+
+    /** Hidden folders an install leaves beside what it replaced, if it was cut short. */
+    juce::StringArray leftoversBeside (const juce::File& installed)
+    {
+        juce::StringArray leftovers;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (installed.getParentDirectory(), false,
+                                                                "." + installed.getFileName() + ".*",
+                                                                juce::File::findFilesAndDirectories))
+            leftovers.add (entry.getFile().getFileName());
+
+        return leftovers;
+    }
+
+    void writeText (const juce::File& file, const juce::String& text)
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText (text, false, false, "\n")) << file.getFullPathName();
+    }
+
+    void giveTo (const juce::File& fileOrFolder, uid_t user, gid_t group)
+    {
+        ASSERT_EQ (chown (fileOrFolder.getFullPathName().toRawUTF8(), user, group), 0) << fileOrFolder.getFullPathName();
+    }
+
+    class InstallScriptTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            // Unique to this process: CTest runs the cases side by side.
+            root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("tardigo-install-root-" + juce::Uuid().toString());
+            ASSERT_FALSE (root.exists());
+            ASSERT_TRUE (root.createDirectory());
+            // Traversable by the unprivileged user of the user cases.
+            ASSERT_TRUE (root.setExecutePermission (true));
+            ASSERT_EQ (chmod (root.getFullPathName().toRawUTF8(), 0755), 0);
+            ASSERT_TRUE (builtBundle().isDirectory()) << builtBundle().getFullPathName();
+        }
+
+        void TearDown() override { root.deleteRecursively(); }
+
+        /** Runs the install step as this process's user or, with asUnprivilegedUser, as nobody. */
+        ScriptRun runInstall (bool asUnprivilegedUser = false, const juce::String& buildFolder = TARDIGO_BUILD_DIR)
+        {
+            juce::StringArray command;
+
+            if (asUnprivilegedUser)
+                command.addArray ({ "setpriv", "--reuid=" + juce::String ((int) unprivilegedUser),
+                                    "--regid=" + juce::String ((int) unprivilegedGroup), "--clear-groups" });
+
+            command.addArray ({ "env", "HOME=" + userHome, "bash", TARDIGO_INSTALL_SCRIPT, "--skip-deps", "--no-build",
+                                "--build-dir", buildFolder, "--destdir", root.getFullPathName() });
+
+            ScriptRun run;
+            juce::ChildProcess process;
+
+            if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+                return run;
+
+            run.output = process.readAllProcessOutput();
+            run.finished = process.waitForProcessToFinish (scriptTimeoutMs);
+            run.exitCode = run.finished ? (int) process.getExitCode() : -1;
+            return run;
+        }
+
+        ::testing::AssertionResult installs (bool asUnprivilegedUser = false)
+        {
+            const auto run = runInstall (asUnprivilegedUser);
+
+            if (! run.finished || run.exitCode != 0)
+                return ::testing::AssertionFailure() << "the install failed (" << run.exitCode << "):\n" << run.output;
+
+            return ::testing::AssertionSuccess();
+        }
+
+        juce::File at (const juce::String& path) const { return root.getChildFile (path.trimCharactersAtStart ("/")); }
+        juce::File systemBundle() const { return at (systemVst3Folder).getChildFile (bundleName); }
+        juce::File userBundle() const { return at (userHome).getChildFile (".vst3").getChildFile (bundleName); }
+        juce::File bundleForThisUser() const { return isRoot() ? systemBundle() : userBundle(); }
+        juce::File skin() const { return at (skinFolder); }
+        juce::File staleRootCopy() const { return at (rootHome()).getChildFile (".vst3").getChildFile (bundleName); }
+
+        static bool canSwitchToUnprivilegedUser()
+        {
+            return isRoot() && juce::File ("/usr/bin/setpriv").existsAsFile();
+        }
+
+        juce::File root;
+    };
+}
+
+TEST_F (InstallScriptTest, InstallsTheBuiltBundleAndSkinWhole)
+{
+    ASSERT_TRUE (installs());
+
+    EXPECT_TRUE (isWholeCopy (bundleForThisUser(), builtBundle()));
+    EXPECT_TRUE (isCompleteSkin (skin()));
+    EXPECT_TRUE (leftoversBeside (bundleForThisUser()).isEmpty()) << leftoversBeside (bundleForThisUser()).joinIntoString (", ");
+    EXPECT_TRUE (leftoversBeside (skin()).isEmpty()) << leftoversBeside (skin()).joinIntoString (", ");
+
+    // Every user's host loads the machine-wide bundle, and every user's editor reads the skin.
+    if (isRoot())
+    {
+        EXPECT_FALSE (userBundle().exists());
+        EXPECT_TRUE (isReadableByEveryone (systemBundle()));
+        EXPECT_TRUE (isReadableByEveryone (skin()));
+    }
+}
+
+TEST_F (InstallScriptTest, ReplacesAnEarlierInstallAsAWhole)
+{
+    ASSERT_TRUE (installs());
+
+    // What an older version installed: a file the new bundle no longer has,
+    // a changed binary, and a skin image no longer used.
+    writeText (bundleForThisUser().getChildFile ("Contents/Resources/old.txt"), "old");
+    const auto binary = builtBundle().getChildFile ("Contents/x86_64-linux").findChildFiles (juce::File::findFiles, false, "*.so");
+    ASSERT_EQ (binary.size(), 1);
+    writeText (bundleForThisUser().getChildFile (binary[0].getRelativePathFrom (builtBundle())), "older binary");
+    writeText (skin().getChildFile ("old knob/old.png"), "old image");
+
+    ASSERT_TRUE (installs());
+
+    EXPECT_TRUE (isWholeCopy (bundleForThisUser(), builtBundle()));
+    EXPECT_TRUE (isCompleteSkin (skin()));
+    EXPECT_FALSE (skin().getChildFile ("old knob").exists());
+    EXPECT_TRUE (leftoversBeside (bundleForThisUser()).isEmpty()) << leftoversBeside (bundleForThisUser()).joinIntoString (", ");
+    EXPECT_TRUE (leftoversBeside (skin()).isEmpty()) << leftoversBeside (skin()).joinIntoString (", ");
+}
+
+TEST_F (InstallScriptTest, AFailedSkinStepLeavesTheEarlierInstallAsItWas)
+{
+    ASSERT_TRUE (installs());
+
+    // A build whose bundle differs and whose skin tool renders one image, then fails.
+    const auto build = root.getChildFile ("broken-build");
+    writeText (build.getChildFile ("CMakeCache.txt"), "CMAKE_BUILD_TYPE:STRING=Release\n");
+    const auto otherBundle = build.getChildFile ("plugin/Tardigo_artefacts/Release/VST3").getChildFile (bundleName);
+    ASSERT_TRUE (otherBundle.getParentDirectory().createDirectory());
+    ASSERT_TRUE (builtBundle().copyDirectoryTo (otherBundle));
+    writeText (otherBundle.getChildFile ("Contents/Resources/new.txt"), "new");
+
+    const auto tool = build.getChildFile ("tools/skin/tardigo_skin_artefacts/Release/tardigo_skin");
+    writeText (tool, "#!/bin/sh\n"
+                     "if [ \"$1\" = --installed-folder ]; then echo '/" + skinFolder + "'; exit 0; fi\n"
+                     "mkdir -p \"$1\" && echo half > \"$1/background.png\"\n"
+                     "echo 'out of disk space' >&2\n"
+                     "exit 1\n");
+    ASSERT_TRUE (tool.setExecutePermission (true));
+
+    const auto run = runInstall (false, build.getFullPathName());
+    ASSERT_TRUE (run.finished);
+    EXPECT_NE (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("out of disk space")) << "the skin step did not run:\n" << run.output;
+
+    EXPECT_TRUE (isWholeCopy (bundleForThisUser(), builtBundle()));
+    EXPECT_TRUE (isCompleteSkin (skin()));
+    EXPECT_TRUE (leftoversBeside (bundleForThisUser()).isEmpty()) << leftoversBeside (bundleForThisUser()).joinIntoString (", ");
+    EXPECT_TRUE (leftoversBeside (skin()).isEmpty()) << leftoversBeside (skin()).joinIntoString (", ");
+}
+
+TEST_F (InstallScriptTest, RemovesOnlyOurCopyThatAnEarlierVersionLeftInRootsHome)
+{
+    if (! isRoot())
+        GTEST_SKIP() << "only a run as root installs machine-wide and tidies root's home";
+
+    ASSERT_TRUE (builtBundle().copyDirectoryTo (staleRootCopy()));
+    const auto otherPlugin = staleRootCopy().getSiblingFile ("Other.vst3");
+    writeText (otherPlugin.getChildFile ("Contents/x86_64-linux/Other.so"), "another vendor's plug-in");
+
+    ASSERT_TRUE (installs());
+
+    EXPECT_FALSE (staleRootCopy().exists());
+    EXPECT_TRUE (otherPlugin.getChildFile ("Contents/x86_64-linux/Other.so").existsAsFile());
+    EXPECT_TRUE (isWholeCopy (systemBundle(), builtBundle()));
+}
+
+TEST_F (InstallScriptTest, AUserWhoCannotWriteTheSkinFolderGetsToldBeforeAnythingIsCopied)
+{
+    if (! canSwitchToUnprivilegedUser())
+        GTEST_SKIP() << "needs root and setpriv to run the script as an unprivileged user";
+
+    // The user's own home is theirs; the machine-wide folders are not.
+    ASSERT_TRUE (at (userHome).createDirectory());
+    giveTo (at (userHome), unprivilegedUser, unprivilegedGroup);
+
+    const auto run = runInstall (true);
+    ASSERT_TRUE (run.finished);
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_TRUE (run.output.contains (at (skinFolder).getFullPathName())) << run.output;
+    EXPECT_TRUE (run.output.contains ("sudo")) << run.output;
+
+    EXPECT_FALSE (at (userHome).getChildFile (".vst3").exists());
+    EXPECT_FALSE (at ("opt").exists());
+    EXPECT_FALSE (at (systemVst3Folder).exists());
+}
+
+TEST_F (InstallScriptTest, AUserInstallsTheBundleIntoTheirOwnVst3Folder)
+{
+    if (! canSwitchToUnprivilegedUser())
+        GTEST_SKIP() << "needs root and setpriv to run the script as an unprivileged user";
+
+    ASSERT_TRUE (at (userHome).createDirectory());
+    giveTo (at (userHome), unprivilegedUser, unprivilegedGroup);
+
+    // Root has made the plug-in's machine-wide folder writable for this user.
+    const auto productFolder = skin().getParentDirectory();
+    ASSERT_TRUE (productFolder.createDirectory());
+    giveTo (productFolder, unprivilegedUser, unprivilegedGroup);
+
+    ASSERT_TRUE (installs (true));
+
+    EXPECT_TRUE (isWholeCopy (userBundle(), builtBundle()));
+    EXPECT_TRUE (isCompleteSkin (skin()));
+    EXPECT_FALSE (at (systemVst3Folder).exists());
+}
