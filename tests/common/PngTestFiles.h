@@ -233,7 +233,9 @@ inline void writeFile (const juce::File& file, const juce::MemoryBlock& content)
     ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
 
     if (! content.isEmpty())
+    {
         ASSERT_TRUE (out.write (content.getData(), content.getSize()));
+    }
 }
 
 } // namespace png_test_files
