@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: unit and integration tests in Release
-# (under a virtual X display, since some tests open real windows), then the
-# whole suite again under AddressSanitizer and UBSan.
+# (under a virtual X display, since some tests open real windows), the whole
+# suite again under AddressSanitizer and UBSan, and the threaded test under
+# ThreadSanitizer.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
