@@ -258,15 +258,12 @@ void XmlSafetyCheck::ParserWalk::skipWhiteSpaceAndComments()
         }
 
         input += isComment ? 4 : 2;
-        const auto end = input.indexOf (juce::CharPointer_ASCII (isComment ? "-->" : "?>"));
 
-        if (end < 0)
+        if (! skipPast (isComment ? "-->" : "?>"))
         {
             outOfData = true;
             return;
         }
-
-        input += end + (isComment ? 3 : 2);
     }
 }
 
@@ -421,12 +418,17 @@ void XmlSafetyCheck::ParserWalk::skipNamedReference()
 bool XmlSafetyCheck::ParserWalk::skipCData()
 {
     input += 9;
-    const auto end = input.indexOf (juce::CharPointer_ASCII ("]]>"));
+    return skipPast ("]]>");
+}
+
+bool XmlSafetyCheck::ParserWalk::skipPast (const char* terminator)
+{
+    const auto end = input.indexOf (juce::CharPointer_ASCII (terminator));
 
     if (end < 0)
         return false;
 
-    input += end + 3;
+    input += end + (int) std::strlen (terminator);
     return true;
 }
 
@@ -445,12 +447,10 @@ bool XmlSafetyCheck::ParserWalk::skipCharacterBlock()
                 return true;
 
             input += 4;
-            const auto end = input.indexOf (juce::CharPointer_ASCII ("-->"));
 
-            if (end < 0)
+            if (! skipPast ("-->"))
                 return false;
 
-            input += end + 3;
             continue;
         }
 

@@ -90,6 +90,8 @@ private:
         void skipNamedReference();
         bool skipCharacterBlock();
         bool skipCData();
+        /** Moves past the next occurrence of terminator; false, without moving, when there is none. */
+        bool skipPast (const char* terminator);
         void countName();
         bool stopped() const { return outOfData || ! verdict.safe; }
 
