@@ -17,6 +17,12 @@ system_vst3_folder="/usr/local/lib/vst3"
 
 is_root() { [[ $EUID -eq 0 ]]; }
 
+# Prints the calling script's header comment, its usage, and exits.
+usage() {
+    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0" >&2
+    exit "${1:-2}"
+}
+
 # Where a copy of an earlier installer, run with sudo, landed.
 root_vst3_folder() {
     local home
@@ -56,6 +62,17 @@ can_replace_folder() {
     fi
 
     return 0
+}
+
+# Stops, saying why and what to do (the further arguments), when the skin
+# folder `target` cannot be put in place.
+require_writable_skin_folder() {
+    local target=$1
+    shift
+    can_replace_folder "$target" && return 0
+    fail "cannot write the skin folder '$target'." \
+         "It is machine-wide (the plug-in reads its skin there for every user)," \
+         "$@"
 }
 
 # A fresh, empty, hidden folder beside `target` for its replacement. Its name

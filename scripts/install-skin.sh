@@ -23,11 +23,6 @@ script_name=install-skin
 # shellcheck source-path=SCRIPTDIR source=install-common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/install-common.sh"
 
-usage() {
-    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0" >&2
-    exit "${1:-2}"
-}
-
 find_tool() {
     local location=$1
 
@@ -65,11 +60,7 @@ done
 
 target="$destdir$installed_skin_folder"
 
-if ! can_replace_folder "$target"; then
-    fail "cannot write the skin folder '$target'." \
-         "It is machine-wide (the plug-in reads its skin there for every user)," \
-         "so installing it needs root: run this again with sudo."
-fi
+require_writable_skin_folder "$target" "so installing it needs root: run this again with sudo."
 
 tool=$(find_tool "$location")
 

@@ -28,11 +28,6 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source-path=SCRIPTDIR source=install-common.sh
 source "$root/scripts/install-common.sh"
 
-usage() {
-    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0" >&2
-    exit "${1:-2}"
-}
-
 skip_deps=false
 build_first=true
 build="$root/build-release"
@@ -59,12 +54,9 @@ bundle_target="$bundle_folder/$bundle_name"
 skin_target="$destdir$installed_skin_folder"
 
 # Up front, so that a run that cannot finish changes nothing.
-if ! can_replace_folder "$skin_target"; then
-    fail "cannot write the skin folder '$skin_target'." \
-         "It is machine-wide (the plug-in reads its skin there for every user)," \
-         "so run this script with sudo, which installs the plug-in for every user," \
-         "or have root give you write access to '$(dirname "$skin_target")' first."
-fi
+require_writable_skin_folder "$skin_target" \
+    "so run this script with sudo, which installs the plug-in for every user," \
+    "or have root give you write access to '$(dirname "$skin_target")' first."
 
 if ! can_replace_folder "$bundle_target"; then
     fail "cannot write '$bundle_target'."
