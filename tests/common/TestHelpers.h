@@ -12,6 +12,26 @@ namespace testing_helpers
     a wait on a condition ends as soon as the condition holds. */
 constexpr int generousTimeoutMs = 30000;
 
+/** A fresh folder under the temporary directory, deleted with this object. Its
+    name is unique, as test processes running side by side must not share it. */
+class ScopedTempFolder
+{
+public:
+    explicit ScopedTempFolder (const juce::String& namePrefix = "tardigo_test_")
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile (namePrefix + juce::Uuid().toString(), {}, false))
+    {
+        folder.createDirectory();
+    }
+
+    ~ScopedTempFolder() { folder.deleteRecursively(); }
+
+    ScopedTempFolder (const ScopedTempFolder&) = delete;
+    ScopedTempFolder& operator= (const ScopedTempFolder&) = delete;
+
+    const juce::File folder;
+};
+
 /** Runs the message loop until the condition holds or the timeout passes.
     Returns whether the condition held. */
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = generousTimeoutMs);

@@ -19,21 +19,6 @@ inline juce::Image paintToImage (juce::Component& component)
     return image;
 }
 
-/** A fresh folder under the temporary directory, deleted with this object. Its
-    name is unique, as test processes running side by side must not share it. */
-class ScopedTempFolder
-{
-public:
-    ScopedTempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("fulcra_gui_test_" + juce::Uuid().toString(), {}, false))
-    {
-        folder.createDirectory();
-    }
-
-    ~ScopedTempFolder() { folder.deleteRecursively(); }
-
-    const juce::File folder;
-};
+using ScopedTempFolder = testing_helpers::ScopedTempFolder;
 
 } // namespace gui_test_support

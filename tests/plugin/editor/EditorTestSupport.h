@@ -64,10 +64,7 @@ protected:
     void SetUp() override
     {
         juce::ImageCache::releaseUnusedImages();
-        // Random per process: ctest runs the cases of this binary in parallel processes.
-        supportFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("tardigo_editor_test_" + juce::Uuid().toString(), {}, false);
-        ASSERT_TRUE (supportFolder.createDirectory());
+        ASSERT_TRUE (supportFolder.isDirectory());
 
         processor = std::make_unique<PloverAudioProcessor>();
         processor->state.supportFolder = supportFolder;
@@ -78,7 +75,6 @@ protected:
         editor.reset();
         processor.reset();
         juce::ImageCache::releaseUnusedImages();
-        supportFolder.deleteRecursively();
     }
 
     juce::File productFolder() const { return supportFolder.getChildFile (product_files::productFolderName); }
@@ -133,7 +129,10 @@ protected:
         return lit;
     }
 
-    juce::File supportFolder;
+    // Unique per process: ctest runs the cases of this binary in parallel processes.
+    // Declared first, so that it goes after the editor and processor that use it.
+    testing_helpers::ScopedTempFolder temp { "tardigo_editor_test_" };
+    const juce::File supportFolder = temp.folder;
     std::unique_ptr<PloverAudioProcessor> processor;
     std::unique_ptr<PloverAudioProcessorEditor> editor;
     MainUI* panel = nullptr;

@@ -64,9 +64,7 @@ class HostThreadsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        supportFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("tardigo_threads_test_" + juce::Uuid().toString(), {}, false);
-        ASSERT_TRUE (supportFolder.createDirectory());
+        ASSERT_TRUE (supportFolder.isDirectory());
 
         processor = std::make_unique<PloverAudioProcessor>();
         processor->state.supportFolder = supportFolder;
@@ -79,7 +77,6 @@ protected:
     {
         processor->setPlayHead (nullptr);
         processor.reset();
-        supportFolder.deleteRecursively();
     }
 
     /** One block as JUCE's VST3 client runs it: the host's parameter changes
@@ -149,7 +146,9 @@ protected:
         knob.mouseUp (makeMouseEvent (knob, centre.translated (0.0f, 90.0f), juce::ModifierKeys(), centre));
     }
 
-    juce::File supportFolder;
+    // Declared first, so that it goes after the processor that uses it.
+    testing_helpers::ScopedTempFolder temp { "tardigo_threads_test_" };
+    const juce::File supportFolder = temp.folder;
     testing_helpers::TestPlayHead playHead;
     std::unique_ptr<PloverAudioProcessor> processor;
 };
