@@ -217,6 +217,23 @@ namespace
 
         juce::File root;
     };
+
+    /** The script run by a user without root, whose own home is theirs while the
+        machine-wide folders are not. */
+    class InstallAsUserTest : public InstallScriptTest
+    {
+    protected:
+        void SetUp() override
+        {
+            if (! canSwitchToUnprivilegedUser())
+                GTEST_SKIP() << "needs root and setpriv to run the script as an unprivileged user";
+
+            InstallScriptTest::SetUp();
+            ASSERT_FALSE (HasFatalFailure());
+            ASSERT_TRUE (at (userHome).createDirectory());
+            giveTo (at (userHome), unprivilegedUser, unprivilegedGroup);
+        }
+    };
 }
 
 TEST_F (InstallScriptTest, InstallsTheBuiltBundleAndSkinWhole)
@@ -305,15 +322,8 @@ TEST_F (InstallScriptTest, RemovesOnlyOurCopyThatAnEarlierVersionLeftInRootsHome
     EXPECT_TRUE (isWholeCopy (systemBundle(), builtBundle()));
 }
 
-TEST_F (InstallScriptTest, AUserWhoCannotWriteTheSkinFolderGetsToldBeforeAnythingIsCopied)
+TEST_F (InstallAsUserTest, AUserWhoCannotWriteTheSkinFolderGetsToldBeforeAnythingIsCopied)
 {
-    if (! canSwitchToUnprivilegedUser())
-        GTEST_SKIP() << "needs root and setpriv to run the script as an unprivileged user";
-
-    // The user's own home is theirs; the machine-wide folders are not.
-    ASSERT_TRUE (at (userHome).createDirectory());
-    giveTo (at (userHome), unprivilegedUser, unprivilegedGroup);
-
     const auto run = runInstall (true);
     ASSERT_TRUE (run.finished);
     EXPECT_NE (run.exitCode, 0);
@@ -325,14 +335,8 @@ TEST_F (InstallScriptTest, AUserWhoCannotWriteTheSkinFolderGetsToldBeforeAnythin
     EXPECT_FALSE (at (systemVst3Folder).exists());
 }
 
-TEST_F (InstallScriptTest, AUserInstallsTheBundleIntoTheirOwnVst3Folder)
+TEST_F (InstallAsUserTest, AUserInstallsTheBundleIntoTheirOwnVst3Folder)
 {
-    if (! canSwitchToUnprivilegedUser())
-        GTEST_SKIP() << "needs root and setpriv to run the script as an unprivileged user";
-
-    ASSERT_TRUE (at (userHome).createDirectory());
-    giveTo (at (userHome), unprivilegedUser, unprivilegedGroup);
-
     // Root has made the plug-in's machine-wide folder writable for this user.
     const auto productFolder = skin().getParentDirectory();
     ASSERT_TRUE (productFolder.createDirectory());
