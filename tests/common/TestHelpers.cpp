@@ -10,19 +10,82 @@
 #endif
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace testing_helpers
 {
 
+Deadline::Deadline (int timeoutMs)
+    : end (juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs)
+{
+}
+
+bool Deadline::hasPassed() const { return millisecondsLeft() == 0; }
+
+int Deadline::millisecondsLeft() const
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    return end > now ? (int) (end - now) : 0;
+}
+
+void CompletionFlag::raise()
+{
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        isRaised = true;
+    }
+
+    raised.notify_all();
+}
+
+bool CompletionFlag::waitFor (int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    return raised.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] { return isRaised; });
+}
+
+BackgroundTask::BackgroundTask (std::function<void()> work)
+    : thread ([this, work = std::move (work)]
+      {
+          work();
+          finished.raise();
+      })
+{
+}
+
+BackgroundTask::~BackgroundTask() { thread.join(); }
+
+bool BackgroundTask::finishesWithin (int timeoutMs) { return finished.waitFor (timeoutMs); }
+
+HangWatchdog::HangWatchdog (const char* work, int timeoutMs)
+    : watcher ([this, work, timeoutMs]
+      {
+          if (left.waitFor (timeoutMs))
+              return;
+
+          std::fprintf (stderr, "%s did not finish within %d s\n", work, timeoutMs / 1000);
+          std::fflush (stderr);
+          std::_Exit (EXIT_FAILURE);
+      })
+{
+}
+
+HangWatchdog::~HangWatchdog()
+{
+    left.raise();
+    watcher.join();
+}
+
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const Deadline deadline (timeoutMs);
 
     while (! condition())
     {
-        if (juce::Time::getMillisecondCounter() >= deadline)
+        if (deadline.hasPassed())
             return condition();
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
@@ -38,17 +101,12 @@ void runMessageLoopFor (int milliseconds)
 
 namespace
 {
-    /** Enough rounds for any chain of updates that posts further updates;
-        periodic timers are what would make more rounds go on for ever. */
+    /** Enough rounds for any chain of updates that posts further updates, and
+        for a periodic timer's message to fall between rounds rather than on
+        every one of them. */
     constexpr int maximumDrainRounds = 10;
 
-    int millisecondsUntil (juce::uint32 deadline)
-    {
-        const auto now = juce::Time::getMillisecondCounter();
-        return deadline > now ? (int) (deadline - now) : 0;
-    }
-
-    bool runUntilDueTimersHaveFired (int timersDueWithinMs, juce::uint32 deadline)
+    bool runUntilDueTimersHaveFired (int timersDueWithinMs, const Deadline& deadline)
     {
         struct Barrier : juce::Timer
         {
@@ -63,15 +121,15 @@ namespace
 
         Barrier barrier;
         barrier.startTimer (timersDueWithinMs);
-        return runMessageLoopUntil ([&barrier] { return barrier.fired; }, millisecondsUntil (deadline));
+        return runMessageLoopUntil ([&barrier] { return barrier.fired; }, deadline.millisecondsLeft());
     }
 
-    bool deliverMarker (juce::uint32 deadline)
+    bool deliverMarker (const Deadline& deadline)
     {
         // Shared, since the marker may still arrive after a timed-out wait.
         auto arrived = std::make_shared<std::atomic<bool>>(false);
         juce::MessageManager::callAsync ([arrived] { *arrived = true; });
-        return runMessageLoopUntil ([arrived] { return arrived->load(); }, millisecondsUntil (deadline));
+        return runMessageLoopUntil ([arrived] { return arrived->load(); }, deadline.millisecondsLeft());
     }
 
     /** Whether one of the message loop's sources (the message queue, the
@@ -94,7 +152,7 @@ namespace
 
 bool drainMessageQueue (int timersDueWithinMs, int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const Deadline deadline (timeoutMs);
 
     if (timersDueWithinMs > 0 && ! runUntilDueTimersHaveFired (timersDueWithinMs, deadline))
         return false;
@@ -108,7 +166,8 @@ bool drainMessageQueue (int timersDueWithinMs, int timeoutMs)
             return true;
     }
 
-    return true;
+    // Still busy after every round: the queue was not drained.
+    return false;
 }
 
 // The handler is process-wide in Xlib, so it also covers the displays that a

@@ -2,7 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace testing_helpers
 {
@@ -11,6 +14,75 @@ namespace testing_helpers
     ever takes, since a loaded shared machine can stall a test for seconds, and
     a wait on a condition ends as soon as the condition holds. */
 constexpr int generousTimeoutMs = 30000;
+
+/** How long a test lets work run that may hang (a parser caught in a loop, a
+    thread that never returns) before it gives up on it: far beyond what the work
+    takes on a loaded machine, far below CTest's limit for the test. */
+constexpr int hangTimeoutMs = 60000;
+
+/** A point in time a wait gives up at. */
+class Deadline
+{
+public:
+    explicit Deadline (int timeoutMs = generousTimeoutMs);
+
+    bool hasPassed() const;
+    /** What is left of the time, 0 once it has passed. */
+    int millisecondsLeft() const;
+
+private:
+    const juce::uint32 end;
+};
+
+/** A flag that one thread raises once and others wait for, with a time limit. */
+class CompletionFlag
+{
+public:
+    void raise();
+    /** True when the flag was raised before the time ran out. */
+    bool waitFor (int timeoutMs);
+
+private:
+    std::mutex mutex;
+    std::condition_variable raised;
+    bool isRaised = false;
+};
+
+/** Runs work on a thread of its own. The destructor joins the thread, so whatever
+    the work waits for must be released before the task goes. */
+class BackgroundTask
+{
+public:
+    explicit BackgroundTask (std::function<void()> work);
+    ~BackgroundTask();
+
+    /** True when the work finished within the time. */
+    bool finishesWithin (int timeoutMs = hangTimeoutMs);
+
+    BackgroundTask (const BackgroundTask&) = delete;
+    BackgroundTask& operator= (const BackgroundTask&) = delete;
+
+private:
+    CompletionFlag finished;
+    std::thread thread; // last: it starts once the flag exists
+};
+
+/** Ends the test process with a message when the scope it guards has not been
+    left within the time: work caught in an endless loop never returns to let
+    the test fail, and would otherwise hold the run until CTest's limit. */
+class HangWatchdog
+{
+public:
+    explicit HangWatchdog (const char* work, int timeoutMs = hangTimeoutMs);
+    ~HangWatchdog();
+
+    HangWatchdog (const HangWatchdog&) = delete;
+    HangWatchdog& operator= (const HangWatchdog&) = delete;
+
+private:
+    CompletionFlag left;
+    std::thread watcher; // last: it starts once the flag exists
+};
 
 /** A fresh folder under the temporary directory, deleted with this object. Its
     name is unique, as test processes running side by side must not share it. */
@@ -54,7 +126,7 @@ void runMessageLoopFor (int milliseconds);
     leave the loop idle for long.
 
     Called on the message thread. Returns false when the loop did not get there
-    before the timeout. */
+    before the timeout, or when something was still waiting after the last round. */
 bool drainMessageQueue (int timersDueWithinMs = 0, int timeoutMs = generousTimeoutMs);
 
 /** True when windows can be opened; then X errors are silenced as well, for the

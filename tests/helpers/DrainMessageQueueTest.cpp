@@ -4,6 +4,10 @@
 
 #include <functional>
 
+#if JUCE_LINUX
+ #include <unistd.h>
+#endif
+
 using testing_helpers::drainMessageQueue;
 
 namespace
@@ -29,6 +33,25 @@ TEST (DrainMessageQueue, DeliversWhatThePostedMessagesPostInTurn)
     ASSERT_TRUE (drainMessageQueue());
     EXPECT_EQ (delivered, chainLength);
 }
+
+#if JUCE_LINUX
+TEST (DrainMessageQueue, ReportsFailureWhileTheLoopStillHasSomethingWaiting)
+{
+    // A source of the loop that always has input waiting, as a flood of window
+    // events would: the queue never settles, and the drain must say so.
+    int pipeEnds[2];
+    ASSERT_EQ (pipe (pipeEnds), 0);
+    ASSERT_EQ (write (pipeEnds[1], "x", 1), 1);
+    juce::LinuxEventLoop::registerFdCallback (pipeEnds[0], [] (int) {});
+
+    EXPECT_FALSE (drainMessageQueue()) << "a loop with input always waiting was reported as drained";
+
+    juce::LinuxEventLoop::unregisterFdCallback (pipeEnds[0]);
+    close (pipeEnds[0]);
+    close (pipeEnds[1]);
+    EXPECT_TRUE (drainMessageQueue());
+}
+#endif
 
 TEST (DrainMessageQueue, CallsTheTimersDueWithinTheGivenTimeAndDeliversWhatTheyPost)
 {
