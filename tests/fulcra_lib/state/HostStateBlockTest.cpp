@@ -2,8 +2,6 @@
 
 #include <PluginProcessor.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 using namespace state_testing;
@@ -36,29 +34,12 @@ namespace
         finishes within a deadline far beyond any parse it needs. */
     bool restoreFinishesWhileTheCallbackLockIsHeld (juce::AudioProcessor& processor, const juce::MemoryBlock& block)
     {
-        std::mutex mutex;
-        std::condition_variable finishedCondition;
-        bool finished = false;
-
         processor.getCallbackLock().enter();
+        testing_helpers::BackgroundTask restore ([&] { restoreState (processor, block); });
+        const auto finishedInTime = restore.finishesWithin();
 
-        std::thread restorer ([&]
-        {
-            restoreState (processor, block);
-            const std::lock_guard<std::mutex> lock (mutex);
-            finished = true;
-            finishedCondition.notify_one();
-        });
-
-        bool finishedInTime = false;
-
-        {
-            std::unique_lock<std::mutex> lock (mutex);
-            finishedInTime = finishedCondition.wait_for (lock, std::chrono::seconds (60), [&] { return finished; });
-        }
-
+        // The restore may still wait for the lock: it must have it before the task joins.
         processor.getCallbackLock().exit();
-        restorer.join();
         return finishedInTime;
     }
 }

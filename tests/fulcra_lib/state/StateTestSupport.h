@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fulcra_lib/fulcra_lib.h>
 
+#include "TestHelpers.h"
 #include "TestProcessor.h"
 
 namespace state_testing

@@ -1,14 +1,10 @@
 #include "EditorTestSupport.h"
 
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 using namespace editor_test_support;
 using testing_helpers::drainMessageQueue;
+using testing_helpers::HangWatchdog;
 using testing_helpers::runMessageLoopUntil;
 
 namespace
@@ -19,45 +15,6 @@ namespace
 
     // A value no editor computes, to see whether the first size touched the property map.
     constexpr double untouchedRatio = 0.123;
-
-    /** Ends the test process when the guarded work has not finished by the deadline:
-        a parser caught in a loop never returns to let the test fail. */
-    class HangWatchdog
-    {
-    public:
-        explicit HangWatchdog (const char* work) : watcher ([this, work] { watch (work); }) {}
-
-        ~HangWatchdog()
-        {
-            {
-                const std::lock_guard<std::mutex> lock (mutex);
-                finished = true;
-            }
-
-            finishedCondition.notify_one();
-            watcher.join();
-        }
-
-    private:
-        void watch (const char* work)
-        {
-            // Far beyond what the work takes on a loaded machine, far below the run's own timeout.
-            constexpr auto deadline = std::chrono::seconds (60);
-            std::unique_lock<std::mutex> lock (mutex);
-
-            if (! finishedCondition.wait_for (lock, deadline, [this] { return finished; }))
-            {
-                std::fprintf (stderr, "%s did not finish within %d s\n", work, (int) deadline.count());
-                std::fflush (stderr);
-                std::_Exit (EXIT_FAILURE);
-            }
-        }
-
-        std::mutex mutex;
-        std::condition_variable finishedCondition;
-        bool finished = false;
-        std::thread watcher; // last: it starts once the members it uses exist
-    };
 
     struct FirstSizeCase
     {

@@ -160,7 +160,7 @@ void keepTheEditorBusyUntilAllCaughtUp (EditorRound&& editorRound, int minimumEd
                                         std::initializer_list<const Worker*> workers)
 {
     constexpr int minimumWorkerRounds = 20;
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMs;
+    const testing_helpers::Deadline deadline (deadlineMs);
 
     const auto allCaughtUp = [&] (int editorRounds)
     {
@@ -176,7 +176,7 @@ void keepTheEditorBusyUntilAllCaughtUp (EditorRound&& editorRound, int minimumEd
 
     for (int rounds = 0; ! allCaughtUp (rounds); ++rounds)
     {
-        ASSERT_LT (juce::Time::getMillisecondCounter(), deadline) << "the workers stalled";
+        ASSERT_FALSE (deadline.hasPassed()) << "the workers stalled";
         editorRound();
     }
 }
