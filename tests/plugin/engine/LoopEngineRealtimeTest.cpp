@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "EngineTestSupport.h"
 #include "TestHelpers.h"
 
@@ -6,56 +7,6 @@
 #include <cstdlib>
 #include <limits>
 #include <thread>
-
-// Counts the heap allocations a thread makes while it has counting switched on.
-// Counted at the C allocator, which operator new also ends in: JUCE's own
-// containers and its message queue allocate with malloc and realloc, not new.
-namespace
-{
-    thread_local bool countAllocations = false;
-    std::atomic<int> allocationCount { 0 };
-
-    void noteAllocation() noexcept
-    {
-        if (countAllocations)
-            ++allocationCount;
-    }
-}
-
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
-// The sanitizer's allocator serves malloc and new alike and reports each allocation here.
-extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
-                                                          void (*) (const volatile void*));
-namespace
-{
-    const int allocationHooksInstalled = __sanitizer_install_malloc_and_free_hooks (
-        [] (const volatile void*, std::size_t) { noteAllocation(); },
-        [] (const volatile void*) {});
-}
-#else
-// glibc's own entry points, so that free stays glibc's.
-extern "C" void* __libc_malloc (std::size_t);
-extern "C" void* __libc_calloc (std::size_t, std::size_t);
-extern "C" void* __libc_realloc (void*, std::size_t);
-
-extern "C" void* malloc (std::size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_malloc (size);
-}
-
-extern "C" void* calloc (std::size_t count, std::size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_calloc (count, size);
-}
-
-extern "C" void* realloc (void* p, std::size_t size) noexcept
-{
-    noteAllocation();
-    return __libc_realloc (p, size);
-}
-#endif
 
 using namespace engine_testing;
 
@@ -143,15 +94,15 @@ void playThroughEverything (const RealtimeCase& c, Check&& check)
             buffer.setSample (1, c.blockSize - 1, -1.0e-39f);
             const auto automation = automationFor (block, c.loopChoice, random);
 
-            countAllocations = true;
-            automate (*processor, automation);
+            {
+                const testing_helpers::AllocationCounter::ScopedCounting counting;
+                automate (*processor, automation);
 
-            if (isBypassedByHost (block))
-                processor->processBlockBypassed (buffer, midi);
-            else
-                processor->processBlock (buffer, midi);
-
-            countAllocations = false;
+                if (isBypassedByHost (block))
+                    processor->processBlockBypassed (buffer, midi);
+                else
+                    processor->processBlock (buffer, midi);
+            }
 
             // A bypassed block hands back the host's own input, subnormals included.
             if (! isBypassedByHost (block))
@@ -178,31 +129,36 @@ TEST (LoopEngineRealtime, AutomationAndProcessingNeverAllocate)
 {
     for (const auto& c : realtimeCases)
     {
-        allocationCount = 0;
+        testing_helpers::AllocationCounter::reset();
         playThroughEverything (c, [] (const juce::AudioBuffer<float>&) {});
 
         // Nothing in the framework either: a change off the message thread posts no
         // message, so JUCE's message queue never grows its storage on this thread.
-        EXPECT_EQ (allocationCount.load(), 0) << c.name;
+        EXPECT_EQ (testing_helpers::AllocationCounter::count(), 0) << c.name;
     }
 }
 
 TEST (LoopEngineRealtime, TheAllocationCountSeesBothAllocators)
 {
-    allocationCount = 0;
+    testing_helpers::AllocationCounter::reset();
 
     std::thread probe ([]
     {
-        countAllocations = true;
-        void* volatile block = std::malloc (16);
-        int* volatile object = new int (1);
-        countAllocations = false;
+        void* volatile block = nullptr;
+        int* volatile object = nullptr;
+
+        {
+            const testing_helpers::AllocationCounter::ScopedCounting counting;
+            block = std::malloc (16);
+            object = new int (1);
+        }
+
         std::free (block);
         delete object;
     });
     probe.join();
 
-    EXPECT_EQ (allocationCount.load(), 2);
+    EXPECT_EQ (testing_helpers::AllocationCounter::count(), 2);
 }
 
 TEST (LoopEngineRealtime, OutputHoldsOnlyNormalNumbersOrZero)
