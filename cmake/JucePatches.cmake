@@ -4,13 +4,14 @@
 # folder (paths "a/<module>/..." and "b/<module>/..."), headed by a comment that
 # names the fault. At configure time the modules the patches touch are copied
 # from ${JUCE_MODULES_DIR} into the build tree, the patches are applied to the
-# copy, and JUCE's module targets are re-pointed at it. The system's JUCE stays
-# the dependency and is never changed.
+# copy in sorted order (several may change one file), and JUCE's module targets
+# are re-pointed at it. The system's JUCE stays the dependency and is never
+# changed.
 #
 # Re-configuring is idempotent: the patches are applied to a fresh copy every
 # time, and a file in the copy the targets compile is only rewritten when its
-# content changes, so a re-configure rebuilds nothing. A patch that no longer
-# applies (a different JUCE) stops the configure with the patch tool's output.
+# content changes, so a re-configure rebuilds nothing. A patch that does not
+# apply exactly, without fuzz, stops the configure with the patch tool's output.
 
 include_guard(GLOBAL)
 
@@ -112,14 +113,14 @@ function(tardigo_apply_juce_patches patch_dir)
 
     foreach(patch_file IN LISTS patches)
         execute_process(
-            COMMAND "${TARDIGO_PATCH_TOOL}" --batch --forward --strip=1 --no-backup-if-mismatch
+            COMMAND "${TARDIGO_PATCH_TOOL}" --batch --forward --fuzz=0 --strip=1 --no-backup-if-mismatch
                     --reject-file=- --directory "${staging}" --input "${patch_file}"
             RESULT_VARIABLE result
             OUTPUT_VARIABLE output
             ERROR_VARIABLE output)
 
         if(NOT result EQUAL 0)
-            message(FATAL_ERROR "The JUCE patch ${patch_file} does not apply to ${JUCE_MODULES_DIR}:\n${output}")
+            message(FATAL_ERROR "The JUCE patch ${patch_file} does not apply exactly to ${JUCE_MODULES_DIR}:\n${output}")
         endif()
     endforeach()
 
