@@ -10,7 +10,8 @@
 #
 # Re-configuring is idempotent: the patches are applied to a fresh copy every
 # time, and a file in the copy the targets compile is only rewritten when its
-# content changes, so a re-configure rebuilds nothing. A patch that does not
+# content changes, so a re-configure rebuilds nothing. The next build re-runs
+# the configure when a patch is added, changed or removed. A patch that does not
 # apply exactly, without fuzz, stops the configure with the patch tool's output.
 
 include_guard(GLOBAL)
@@ -78,7 +79,8 @@ function(tardigo_apply_juce_patches patch_dir)
         message(FATAL_ERROR "JUCE_MODULES_DIR is not set: call find_package(JUCE) first")
     endif()
 
-    file(GLOB patches "${patch_dir}/*.patch")
+    # An added or removed patch re-runs the configure.
+    file(GLOB patches CONFIGURE_DEPENDS "${patch_dir}/*.patch")
     list(SORT patches)
 
     if(NOT patches)
@@ -95,7 +97,7 @@ function(tardigo_apply_juce_patches patch_dir)
     foreach(patch_file IN LISTS patches)
         _tardigo_modules_touched_by("${patch_file}" touched)
         list(APPEND modules ${touched})
-        # A changed or added patch re-runs the configure.
+        # A changed patch re-runs the configure.
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")
     endforeach()
     list(REMOVE_DUPLICATES modules)
