@@ -11,8 +11,10 @@
 # Re-configuring is idempotent: the patches are applied to a fresh copy every
 # time, and a file in the copy the targets compile is only rewritten when its
 # content changes, so a re-configure rebuilds nothing. The next build re-runs
-# the configure when a patch is added, changed or removed. A patch that does not
-# apply exactly, without fuzz, stops the configure with the patch tool's output.
+# the configure when a patch is added, changed or removed, or a file of a patched
+# module changes in the system's JUCE, so the copy never goes stale. A patch
+# that does not apply exactly, without fuzz, stops the configure with the patch
+# tool's output.
 
 include_guard(GLOBAL)
 
@@ -53,6 +55,15 @@ function(_tardigo_sync_tree source destination)
     foreach(stale IN LISTS existing_files)
         file(REMOVE "${destination}/${stale}")
     endforeach()
+endfunction()
+
+# Makes the next build re-run the configure when anything in the system's copy
+# of the module changes. The package manager keeps a package's time stamps on the
+# files it installs, but renames each into place, so a folder's time stamp
+# changes even where a file's does not.
+function(_tardigo_depend_on_module module_dir)
+    file(GLOB_RECURSE entries LIST_DIRECTORIES TRUE "${module_dir}/*")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${module_dir}" ${entries})
 endfunction()
 
 # The module targets of a find_package(JUCE) made in this directory.
@@ -111,6 +122,7 @@ function(tardigo_apply_juce_patches patch_dir)
         endif()
 
         file(COPY "${JUCE_MODULES_DIR}/${module}" DESTINATION "${staging}")
+        _tardigo_depend_on_module("${JUCE_MODULES_DIR}/${module}")
     endforeach()
 
     foreach(patch_file IN LISTS patches)
