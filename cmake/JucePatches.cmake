@@ -39,21 +39,29 @@ function(_tardigo_modules_touched_by patch_file out_var)
     set(${out_var} ${modules} PARENT_SCOPE)
 endfunction()
 
-# Makes the tree in destination hold exactly the files of source, writing only
-# the files whose content differs, so their time stamps stay where nothing changed.
+# Makes the tree in destination hold exactly the files and folders of source,
+# writing only the files whose content differs, so their time stamps stay where
+# nothing changed.
 function(_tardigo_sync_tree source destination)
-    file(GLOB_RECURSE source_files LIST_DIRECTORIES FALSE RELATIVE "${source}" "${source}/*")
-    file(GLOB_RECURSE existing_files LIST_DIRECTORIES FALSE RELATIVE "${destination}" "${destination}/*")
+    file(GLOB_RECURSE source_entries LIST_DIRECTORIES TRUE RELATIVE "${source}" "${source}/*")
+    file(GLOB_RECURSE stale_entries LIST_DIRECTORIES TRUE RELATIVE "${destination}" "${destination}/*")
 
-    foreach(file IN LISTS source_files)
-        get_filename_component(folder "${destination}/${file}" DIRECTORY)
-        file(MAKE_DIRECTORY "${folder}")
-        file(COPY_FILE "${source}/${file}" "${destination}/${file}" ONLY_IF_DIFFERENT)
-        list(REMOVE_ITEM existing_files "${file}")
+    if(source_entries)
+        list(REMOVE_ITEM stale_entries ${source_entries})
+    endif()
+
+    foreach(stale IN LISTS stale_entries)
+        file(REMOVE_RECURSE "${destination}/${stale}")
     endforeach()
 
-    foreach(stale IN LISTS existing_files)
-        file(REMOVE "${destination}/${stale}")
+    foreach(entry IN LISTS source_entries)
+        if(IS_DIRECTORY "${source}/${entry}")
+            file(MAKE_DIRECTORY "${destination}/${entry}")
+        else()
+            get_filename_component(folder "${destination}/${entry}" DIRECTORY)
+            file(MAKE_DIRECTORY "${folder}")
+            file(COPY_FILE "${source}/${entry}" "${destination}/${entry}" ONLY_IF_DIFFERENT)
+        endif()
     endforeach()
 endfunction()
 
@@ -90,19 +98,21 @@ function(tardigo_apply_juce_patches patch_dir)
         message(FATAL_ERROR "JUCE_MODULES_DIR is not set: call find_package(JUCE) first")
     endif()
 
+    set(work_root "${CMAKE_BINARY_DIR}/juce_patches")
+    set(staging "${work_root}/staging")
+    set(layout "${work_root}/layout")
+    set(patched_modules_dir "${work_root}/modules")
+
     # An added or removed patch re-runs the configure.
     file(GLOB patches CONFIGURE_DEPENDS "${patch_dir}/*.patch")
     list(SORT patches)
 
     if(NOT patches)
+        file(REMOVE_RECURSE "${work_root}")
         return()
     endif()
 
     find_program(TARDIGO_PATCH_TOOL patch REQUIRED)
-
-    set(work_root "${CMAKE_BINARY_DIR}/juce_patches")
-    set(staging "${work_root}/staging")
-    set(patched_modules_dir "${work_root}/modules")
 
     set(modules)
     foreach(patch_file IN LISTS patches)
@@ -113,7 +123,7 @@ function(tardigo_apply_juce_patches patch_dir)
     endforeach()
     list(REMOVE_DUPLICATES modules)
 
-    file(REMOVE_RECURSE "${staging}")
+    file(REMOVE_RECURSE "${staging}" "${layout}")
     file(MAKE_DIRECTORY "${staging}")
 
     foreach(module IN LISTS modules)
@@ -138,17 +148,25 @@ function(tardigo_apply_juce_patches patch_dir)
         endif()
     endforeach()
 
+    # Each copy sits below an include root of its own, so the compile commands
+    # name the patched modules: adding or removing a patch recompiles every file
+    # that may include a header it touches, and a module whose patches are gone
+    # leaves neither its copy nor its include root behind.
+    set(module_roots)
+
     foreach(module IN LISTS modules)
-        _tardigo_sync_tree("${staging}/${module}" "${patched_modules_dir}/${module}")
+        file(MAKE_DIRECTORY "${layout}/${module}")
+        file(RENAME "${staging}/${module}" "${layout}/${module}/${module}")
+        list(APPEND module_roots "${patched_modules_dir}/${module}")
     endforeach()
 
-    file(REMOVE_RECURSE "${staging}")
+    _tardigo_sync_tree("${layout}" "${patched_modules_dir}")
+    file(REMOVE_RECURSE "${staging}" "${layout}")
 
     # Sources of a patched module come from the copy. Include paths put the copy
     # first, so a header of a patched module is always read from one place, also
     # where JUCE includes it as <module/...>.
     _tardigo_juce_module_targets(module_targets)
-    string(LENGTH "${JUCE_MODULES_DIR}" prefix_length)
 
     foreach(target IN LISTS module_targets)
         get_target_property(sources ${target} INTERFACE_SOURCES)
@@ -158,11 +176,13 @@ function(tardigo_apply_juce_patches patch_dir)
 
             foreach(source IN LISTS sources)
                 foreach(module IN LISTS modules)
-                    string(FIND "${source}" "${JUCE_MODULES_DIR}/${module}/" position)
+                    set(system_prefix "${JUCE_MODULES_DIR}/${module}/")
+                    string(FIND "${source}" "${system_prefix}" position)
 
                     if(position EQUAL 0)
-                        string(SUBSTRING "${source}" ${prefix_length} -1 path_in_modules)
-                        set(source "${patched_modules_dir}${path_in_modules}")
+                        string(LENGTH "${system_prefix}" prefix_length)
+                        string(SUBSTRING "${source}" ${prefix_length} -1 path_in_module)
+                        set(source "${patched_modules_dir}/${module}/${module}/${path_in_module}")
                     endif()
                 endforeach()
 
@@ -178,7 +198,7 @@ function(tardigo_apply_juce_patches patch_dir)
             list(FIND include_dirs "${JUCE_MODULES_DIR}" position)
 
             if(position GREATER_EQUAL 0)
-                list(INSERT include_dirs ${position} "${patched_modules_dir}")
+                list(INSERT include_dirs ${position} ${module_roots})
                 set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${include_dirs}")
             endif()
         endif()
