@@ -14,7 +14,7 @@
 # the configure when a patch is added, changed or removed, or a file of a patched
 # module changes in the system's JUCE, so the copy never goes stale. A patch
 # that does not apply exactly, without fuzz, stops the configure with the patch
-# tool's output.
+# tool's output, as do module targets that could not be re-pointed at the copy.
 
 include_guard(GLOBAL)
 
@@ -88,6 +88,36 @@ function(_tardigo_juce_module_targets out_var)
     endforeach()
 
     set(${out_var} ${module_targets} PARENT_SCOPE)
+endfunction()
+
+# Stops the configure unless every patched module is compiled from its copy
+# only: a target naming the module's files otherwise than JUCE_MODULES_DIR does
+# (through a link, in a generator expression) would build the unpatched files.
+function(_tardigo_check_repointed modules module_targets patched_modules_dir)
+    foreach(module IN LISTS modules)
+        set(compiled_from_copy FALSE)
+
+        foreach(target IN LISTS module_targets)
+            get_target_property(sources ${target} INTERFACE_SOURCES)
+
+            foreach(source IN LISTS sources)
+                string(FIND "${source}" "${JUCE_MODULES_DIR}/${module}/" system_position)
+                string(FIND "${source}" "${patched_modules_dir}/${module}/${module}/" copy_position)
+
+                if(system_position GREATER_EQUAL 0)
+                    message(FATAL_ERROR "The JUCE target ${target} still compiles the unpatched ${source}: the patch step could not re-point it at the copy of ${module}")
+                endif()
+
+                if(copy_position EQUAL 0)
+                    set(compiled_from_copy TRUE)
+                endif()
+            endforeach()
+        endforeach()
+
+        if(NOT compiled_from_copy)
+            message(FATAL_ERROR "No JUCE target compiles the patched copy of ${module}: its targets do not name their files in ${JUCE_MODULES_DIR}/${module}, so the patch step could not re-point them")
+        endif()
+    endforeach()
 endfunction()
 
 # Applies every *.patch in patch_dir to a copy of the JUCE modules it touches and
@@ -203,6 +233,8 @@ function(tardigo_apply_juce_patches patch_dir)
             endif()
         endif()
     endforeach()
+
+    _tardigo_check_repointed("${modules}" "${module_targets}" "${patched_modules_dir}")
 
     list(JOIN modules ", " module_list)
     message(STATUS "JUCE modules patched in the build tree: ${module_list}")
