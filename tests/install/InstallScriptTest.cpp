@@ -2,9 +2,22 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "TestHelpers.h"
+
+#include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 // Runs the install step of scripts/install.sh (no dependencies, no build) on
 // the bundle and skin tool of this build, into a temporary root folder.
@@ -25,6 +38,12 @@ namespace
     // A run copies the bundle and renders the skin: seconds, far longer on a loaded machine.
     constexpr int scriptTimeoutMs = 150000;
 
+    // The limit for a run that hangs at its skin step, which it reaches within
+    // a second, and how long it hangs there: far past the limit, yet a test
+    // without a working limit returns, and fails, within CTest's own.
+    constexpr int hungRunTimeLimitMs = 15000;
+    constexpr int hangSeconds = 150;
+
     const char* const skinImages[] {
         "background.png",
         "big knob/knob_big_on.png",
@@ -42,6 +61,137 @@ namespace
         int exitCode = -1;
         juce::String output;
     };
+
+    /** Both ends of a pipe, closed with this object. */
+    struct Pipe
+    {
+        Pipe() { isOpen = pipe2 (ends, O_CLOEXEC) == 0; }
+        ~Pipe() { closeEnd (0); closeEnd (1); }
+
+        void closeEnd (int end)
+        {
+            if (isOpen && ends[end] >= 0)
+                close (ends[end]);
+
+            ends[end] = -1;
+        }
+
+        bool isOpen;
+        int ends[2] { -1, -1 };
+    };
+
+    /** Starts `command` in a process group of its own, its output and errors
+        both into `output`; returns the process id, or -1. */
+    pid_t spawnInOwnGroup (const juce::StringArray& command, int output)
+    {
+        std::vector<std::string> arguments;
+        std::vector<char*> argv;
+
+        for (const auto& argument : command)
+            arguments.push_back (argument.toStdString());
+
+        for (auto& argument : arguments)
+            argv.push_back (argument.data());
+
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawnattr_t attributes;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, output, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2 (&actions, output, STDERR_FILENO);
+        posix_spawnattr_init (&attributes);
+        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup (&attributes, 0);
+
+        pid_t pid = -1;
+        const auto failed = posix_spawnp (&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0;
+
+        posix_spawnattr_destroy (&attributes);
+        posix_spawn_file_actions_destroy (&actions);
+        return failed ? -1 : pid;
+    }
+
+    /** Runs `command` until it and everything it started have finished, or
+        until the time limit passes; then the command's whole process group is
+        killed, so that nothing it started lives on past the test. */
+    ScriptRun runWithTimeLimit (const juce::StringArray& command, int timeLimitMs)
+    {
+        ScriptRun run;
+        Pipe output;
+
+        if (! output.isOpen)
+            return run;
+
+        const auto pid = spawnInOwnGroup (command, output.ends[1]);
+        output.closeEnd (1);
+
+        if (pid < 0)
+            return run;
+
+        // Glibc's own wrapper lacks C linkage for C++ in Debian 12.
+        const auto exitWatch = (int) syscall (SYS_pidfd_open, pid, 0);
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeLimitMs;
+        std::string text;
+        auto outputOpen = true;
+        auto exited = false;
+        auto status = 0;
+
+        // Its output ends when the command and every process it started are done.
+        while ((outputOpen || ! exited) && exitWatch >= 0)
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+
+            if (now >= deadline)
+                break;
+
+            pollfd watched[] { { outputOpen ? output.ends[0] : -1, POLLIN, 0 }, { exited ? -1 : exitWatch, POLLIN, 0 } };
+
+            if (poll (watched, 2, (int) (deadline - now)) < 0 && errno != EINTR)
+                break;
+
+            if (watched[0].revents != 0)
+            {
+                char chunk[4096];
+                const auto numRead = read (output.ends[0], chunk, sizeof (chunk));
+
+                if (numRead > 0)
+                    text.append (chunk, (size_t) numRead);
+                else if (numRead == 0 || errno != EINTR)
+                    outputOpen = false;
+            }
+
+            if (watched[1].revents != 0)
+                exited = waitpid (pid, &status, 0) == pid;
+        }
+
+        run.finished = exited && ! outputOpen;
+
+        if (! run.finished)
+        {
+            kill (-pid, SIGKILL);
+
+            if (! exited)
+                waitpid (pid, &status, 0);
+        }
+
+        if (exitWatch >= 0)
+            close (exitWatch);
+        else
+            text += "cannot watch the process for its exit (pidfd_open failed)\n";
+
+        run.output = juce::String::fromUTF8 (text.data(), (int) text.size());
+        run.exitCode = run.finished && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+        return run;
+    }
+
+    /** True while the process lives; one that has ended but is not yet reaped counts as gone. */
+    bool isRunning (pid_t pid)
+    {
+        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+        const auto state = stat.fromLastOccurrenceOf (")", false, false).trimStart();
+        return state.isNotEmpty() && ! state.startsWithChar ('Z');
+    }
 
     juce::File builtBundle() { return juce::File (TARDIGO_VST3_BUNDLE); }
 
@@ -169,8 +319,10 @@ namespace
 
         void TearDown() override { root.deleteRecursively(); }
 
-        /** Runs the install step as this process's user or, with asUnprivilegedUser, as nobody. */
-        ScriptRun runInstall (bool asUnprivilegedUser = false, const juce::String& buildFolder = TARDIGO_BUILD_DIR)
+        /** Runs the install step as this process's user or, with asUnprivilegedUser, as nobody;
+            a run still going at the time limit is stopped and counts as not finished. */
+        ScriptRun runInstall (bool asUnprivilegedUser = false, const juce::String& buildFolder = TARDIGO_BUILD_DIR,
+                              int timeLimitMs = scriptTimeoutMs)
         {
             juce::StringArray command;
 
@@ -181,16 +333,7 @@ namespace
             command.addArray ({ "env", "HOME=" + userHome, "bash", TARDIGO_INSTALL_SCRIPT, "--skip-deps", "--no-build",
                                 "--build-dir", buildFolder, "--destdir", root.getFullPathName() });
 
-            ScriptRun run;
-            juce::ChildProcess process;
-
-            if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-                return run;
-
-            run.output = process.readAllProcessOutput();
-            run.finished = process.waitForProcessToFinish (scriptTimeoutMs);
-            run.exitCode = run.finished ? (int) process.getExitCode() : -1;
-            return run;
+            return runWithTimeLimit (command, timeLimitMs);
         }
 
         ::testing::AssertionResult installs (bool asUnprivilegedUser = false)
@@ -304,6 +447,32 @@ TEST_F (InstallScriptTest, AFailedSkinStepLeavesTheEarlierInstallAsItWas)
     EXPECT_TRUE (isCompleteSkin (skin()));
     EXPECT_TRUE (leftoversBeside (bundleForThisUser()).isEmpty()) << leftoversBeside (bundleForThisUser()).joinIntoString (", ");
     EXPECT_TRUE (leftoversBeside (skin()).isEmpty()) << leftoversBeside (skin()).joinIntoString (", ");
+}
+
+/*  A hung run fails its test at the test's own limit instead of holding the
+    suite until CTest's, and takes down everything it started. */
+TEST_F (InstallScriptTest, AHungRunIsStoppedAtTheTimeLimitWithAllItStarted)
+{
+    // A build whose skin tool never answers; its bundle is a token, copied at once.
+    const auto build = root.getChildFile ("hanging-build");
+    writeText (build.getChildFile ("CMakeCache.txt"), "CMAKE_BUILD_TYPE:STRING=Release\n");
+    writeText (build.getChildFile ("plugin/Tardigo_artefacts/Release/VST3").getChildFile (bundleName)
+                   .getChildFile ("Contents/Resources/token.txt"), "bundle");
+
+    const auto hungToolPid = root.getChildFile ("hung-tool.pid");
+    const auto tool = build.getChildFile ("tools/skin/tardigo_skin_artefacts/Release/tardigo_skin");
+    writeText (tool, "#!/bin/sh\n"
+                     "echo $$ > '" + hungToolPid.getFullPathName() + "'\n"
+                     "exec sleep " + juce::String (hangSeconds) + "\n");
+    ASSERT_TRUE (tool.setExecutePermission (true));
+
+    const auto run = runInstall (false, build.getFullPathName(), hungRunTimeLimitMs);
+
+    EXPECT_FALSE (run.finished) << "the run was not stopped at its time limit:\n" << run.output;
+    ASSERT_TRUE (hungToolPid.existsAsFile()) << "the run did not reach its hanging step:\n" << run.output;
+    const auto pid = (pid_t) hungToolPid.loadFileAsString().trim().getIntValue();
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([pid] { return ! isRunning (pid); }))
+        << "the hung skin tool outlived the run";
 }
 
 TEST_F (InstallScriptTest, RemovesOnlyOurCopyThatAnEarlierVersionLeftInRootsHome)
