@@ -112,9 +112,47 @@ namespace
         return failed ? -1 : pid;
     }
 
+    /** The fields of /proc/<pid>/stat after the command's name: the state
+        letter, the parent, the process group, ...; empty once the process is gone. */
+    juce::StringArray processStatus (pid_t pid)
+    {
+        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+        return juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), false);
+    }
+
+    /** True while the process lives; one that has ended but is not yet reaped counts as gone. */
+    bool isRunning (pid_t pid)
+    {
+        const auto status = processStatus (pid);
+        return status.size() > 2 && status[0] != "Z";
+    }
+
+    bool groupHasLiveMembers (pid_t group)
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+        {
+            const auto pid = (pid_t) entry.getFile().getFileName().getIntValue();
+            const auto status = pid > 0 ? processStatus (pid) : juce::StringArray();
+
+            if (status.size() > 2 && status[0] != "Z" && (pid_t) status[2].getIntValue() == group)
+                return true;
+        }
+
+        return false;
+    }
+
+    /** Ends every process of the group. Asked first, a build tool stops the
+        compilers it runs in process groups of their own; what is left is killed. */
+    void stopProcessGroup (pid_t group)
+    {
+        kill (-group, SIGTERM);
+        testing_helpers::runMessageLoopUntil ([group] { return ! groupHasLiveMembers (group); });
+        kill (-group, SIGKILL);
+    }
+
     /** Runs `command` until it and everything it started have finished, or
         until the time limit passes; then the command's whole process group is
-        killed, so that nothing it started lives on past the test. */
+        stopped, so that nothing it started lives on past the test. */
     ScriptRun runWithTimeLimit (const juce::StringArray& command, int timeLimitMs)
     {
         ScriptRun run;
@@ -169,7 +207,7 @@ namespace
 
         if (! run.finished)
         {
-            kill (-pid, SIGKILL);
+            stopProcessGroup (pid);
 
             if (! exited)
                 waitpid (pid, &status, 0);
@@ -183,14 +221,6 @@ namespace
         run.output = juce::String::fromUTF8 (text.data(), (int) text.size());
         run.exitCode = run.finished && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
         return run;
-    }
-
-    /** True while the process lives; one that has ended but is not yet reaped counts as gone. */
-    bool isRunning (pid_t pid)
-    {
-        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
-        const auto state = stat.fromLastOccurrenceOf (")", false, false).trimStart();
-        return state.isNotEmpty() && ! state.startsWithChar ('Z');
     }
 
     juce::File builtBundle() { return juce::File (TARDIGO_VST3_BUNDLE); }
