@@ -20,7 +20,8 @@
 extern char** environ;
 
 // Runs the install step of scripts/install.sh (no dependencies, no build) on
-// the bundle and skin tool of this build, into a temporary root folder.
+// the bundle and skin tool of this build, into a temporary root folder; runs
+// that must stop before building are given the build step as well.
 namespace
 {
     const juce::String bundleName = "Quillon Tardigo.vst3";
@@ -354,16 +355,26 @@ namespace
         ScriptRun runInstall (bool asUnprivilegedUser = false, const juce::String& buildFolder = TARDIGO_BUILD_DIR,
                               int timeLimitMs = scriptTimeoutMs)
         {
-            juce::StringArray command;
+            return runInstallScript (asUnprivilegedUser, { "--no-build", "--build-dir", buildFolder }, timeLimitMs);
+        }
 
-            if (asUnprivilegedUser)
-                command.addArray ({ "setpriv", "--reuid=" + juce::String ((int) unprivilegedUser),
-                                    "--regid=" + juce::String ((int) unprivilegedGroup), "--clear-groups" });
+        /** Runs the script, without its dependency step, with the given build options. */
+        ScriptRun runInstallScript (bool asUnprivilegedUser, const juce::StringArray& buildOptions,
+                                    int timeLimitMs = scriptTimeoutMs)
+        {
+            juce::StringArray command { "env", "HOME=" + userHome, "bash", TARDIGO_INSTALL_SCRIPT, "--skip-deps" };
+            command.addArray (buildOptions);
+            command.addArray ({ "--destdir", root.getFullPathName() });
 
-            command.addArray ({ "env", "HOME=" + userHome, "bash", TARDIGO_INSTALL_SCRIPT, "--skip-deps", "--no-build",
-                                "--build-dir", buildFolder, "--destdir", root.getFullPathName() });
+            return runWithTimeLimit (asUnprivilegedUser ? asNobody (command) : command, timeLimitMs);
+        }
 
-            return runWithTimeLimit (command, timeLimitMs);
+        static juce::StringArray asNobody (const juce::StringArray& command)
+        {
+            juce::StringArray switched { "setpriv", "--reuid=" + juce::String ((int) unprivilegedUser),
+                                         "--regid=" + juce::String ((int) unprivilegedGroup), "--clear-groups" };
+            switched.addArray (command);
+            return switched;
         }
 
         ::testing::AssertionResult installs (bool asUnprivilegedUser = false)
@@ -405,6 +416,22 @@ namespace
             ASSERT_FALSE (HasFatalFailure());
             ASSERT_TRUE (at (userHome).createDirectory());
             giveTo (at (userHome), unprivilegedUser, unprivilegedGroup);
+
+            // Unless the switch drops root's rights (capabilities included), these tests prove nothing.
+            const auto probe = root.getChildFile ("written-by-nobody");
+            const auto run = runWithTimeLimit (asNobody ({ "touch", probe.getFullPathName() }), scriptTimeoutMs);
+            ASSERT_TRUE (run.finished);
+            ASSERT_NE (run.exitCode, 0) << "the unprivileged user could write into root's folder";
+            ASSERT_FALSE (probe.exists());
+        }
+
+        /** A fresh, empty build folder that the user could build in. */
+        juce::File makeEmptyBuildFolder()
+        {
+            const auto folder = root.getChildFile ("user-build");
+            folder.createDirectory();
+            giveTo (folder, unprivilegedUser, unprivilegedGroup);
+            return folder;
         }
     };
 }
@@ -546,4 +573,74 @@ TEST_F (InstallAsUserTest, AUserInstallsTheBundleIntoTheirOwnVst3Folder)
     EXPECT_TRUE (isWholeCopy (userBundle(), builtBundle()));
     EXPECT_TRUE (isCompleteSkin (skin()));
     EXPECT_FALSE (at (systemVst3Folder).exists());
+}
+
+TEST_F (InstallAsUserTest, AUserInstallsTheBundleBesideThisVersionsSkinThatRootInstalled)
+{
+    ASSERT_TRUE (installs());
+    const auto rootsSkin = skin().getFullPathName();
+    struct stat before {};
+    ASSERT_EQ (stat (rootsSkin.toRawUTF8(), &before), 0);
+
+    const auto run = runInstall (true);
+    ASSERT_TRUE (run.finished);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    EXPECT_TRUE (isWholeCopy (userBundle(), builtBundle()));
+    EXPECT_TRUE (leftoversBeside (userBundle()).isEmpty()) << leftoversBeside (userBundle()).joinIntoString (", ");
+
+    // Root's skin stays as root installed it: the same folder, complete.
+    struct stat after {};
+    ASSERT_EQ (stat (rootsSkin.toRawUTF8(), &after), 0);
+    EXPECT_EQ (after.st_ino, before.st_ino);
+    EXPECT_EQ (after.st_uid, (uid_t) 0);
+    EXPECT_TRUE (isCompleteSkin (skin()));
+    EXPECT_TRUE (run.output.contains ("Kept the skin")) << run.output;
+}
+
+/*  Only the very skin this version renders lets a user's run go ahead; any
+    other stops it before it builds or copies anything. */
+TEST_F (InstallAsUserTest, AUserIsToldBeforeAnythingIsBuiltWhenTheSkinThereIsNotThisVersions)
+{
+    ASSERT_TRUE (installs());
+    const auto rootsSkin = root.getChildFile ("roots-skin");
+    ASSERT_TRUE (skin().copyDirectoryTo (rootsSkin));
+
+    struct SpoiledSkin
+    {
+        const char* name;
+        const char* file;
+        const char* replacement;
+    };
+
+    const SpoiledSkin cases[] {
+        { "an image differs", "background.png", "an older background" },
+        { "an image is missing", "bars buttons/8 bars/on.png", nullptr },
+        { "an image more", "big knob/old_knob.png", "an image no longer used" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (skin().deleteRecursively());
+        ASSERT_TRUE (rootsSkin.copyDirectoryTo (skin()));
+
+        if (c.replacement != nullptr)
+            writeText (skin().getChildFile (c.file), c.replacement);
+        else
+            ASSERT_TRUE (skin().getChildFile (c.file).deleteFile());
+
+        // With its build step, in a folder the user may build in: a check that
+        // came too late would leave a started build there.
+        const auto build = makeEmptyBuildFolder();
+        const auto run = runInstallScript (true, { "--build-dir", build.getFullPathName() });
+        ASSERT_TRUE (run.finished);
+        EXPECT_NE (run.exitCode, 0);
+        EXPECT_TRUE (run.output.contains (skin().getFullPathName())) << run.output;
+        EXPECT_TRUE (run.output.contains ("sudo")) << run.output;
+
+        EXPECT_EQ (build.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "it began to build";
+        EXPECT_FALSE (at (userHome).getChildFile (".vst3").exists());
+        EXPECT_EQ (skin().getChildFile (c.file).existsAsFile(), c.replacement != nullptr);
+    }
 }
