@@ -23,11 +23,8 @@ rendered_skin_checksums="$(dirname "${BASH_SOURCE[0]}")/../tools/skin/rendered-s
 
 is_root() { [[ $EUID -eq 0 ]]; }
 
-# Prints the calling script's header comment, its usage, and exits.
-usage() {
-    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0" >&2
-    exit "${1:-2}"
-}
+# shellcheck source-path=SCRIPTDIR source=usage.sh
+source "$(dirname "${BASH_SOURCE[0]}")/usage.sh"
 
 # Where a copy of an earlier installer, run with sudo, landed.
 root_vst3_folder() {

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -642,5 +643,32 @@ TEST_F (InstallAsUserTest, AUserIsToldBeforeAnythingIsBuiltWhenTheSkinThereIsNot
         EXPECT_EQ (build.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "it began to build";
         EXPECT_FALSE (at (userHome).getChildFile (".vst3").exists());
         EXPECT_EQ (skin().getChildFile (c.file).existsAsFile(), c.replacement != nullptr);
+    }
+}
+
+/*  The scripts' help is their header comment, printed by one shared printer
+    rather than by a copy in each script. */
+TEST (ScriptHelp, EveryScriptPrintsItsOwnHeaderThroughTheOneSharedPrinter)
+{
+    const auto scripts = juce::File (TARDIGO_INSTALL_SCRIPT).getParentDirectory();
+    const std::regex printerDefinition (R"(^\s*(function\s+)?usage\s*\(\s*\))");
+    juce::StringArray definedIn;
+
+    for (const auto& script : scripts.findChildFiles (juce::File::findFiles, false, "*.sh"))
+        for (const auto& line : juce::StringArray::fromLines (script.loadFileAsString()))
+            if (std::regex_search (line.toStdString(), printerDefinition))
+                definedIn.add (script.getFileName());
+
+    definedIn.sort (false);
+    EXPECT_EQ (definedIn.joinIntoString (", "), "usage.sh");
+
+    for (const juce::String name : { "install.sh", "install-skin.sh", "stress-suite.sh" })
+    {
+        SCOPED_TRACE (name);
+        const auto run = runWithTimeLimit ({ "bash", scripts.getChildFile (name).getFullPathName(), "--help" },
+                                           scriptTimeoutMs);
+        ASSERT_TRUE (run.finished);
+        EXPECT_EQ (run.exitCode, 0);
+        EXPECT_TRUE (run.output.contains ("Usage: scripts/" + name)) << run.output;
     }
 }
