@@ -144,7 +144,8 @@ void PloverAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 {
     juce::ScopedNoDenormals noDenormals;
 
-    // Mono or unusual layouts carry no stereo pair to loop: left dry.
+    // Only a caller that ignores the bus layout hands over fewer than two
+    // channels; there is no stereo pair to loop, so the block is left dry.
     if (buffer.getNumChannels() < 2 || buffer.getNumSamples() <= 0)
     {
         delayDry (buffer);
@@ -422,6 +423,16 @@ void PloverAudioProcessor::blendDryAndWet (float* left, float* right, int numSam
 
     for (auto i = sample; i < numSamples; ++i)
         right[i] = blend (wetRight[i], right[i], mix, onOff);
+}
+
+/*  Any other layout is refused rather than passed through: the host then keeps
+    the plug-in on stereo and feeds its track to it, so the effect still works,
+    and no output channel is left without an input (the VST3 client hands such
+    a channel over holding whatever was in its buffer). */
+bool PloverAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto stereo = juce::AudioChannelSet::stereo();
+    return layouts.getMainInputChannelSet() == stereo && layouts.getMainOutputChannelSet() == stereo;
 }
 
 bool PloverAudioProcessor::isMidiEffect() const { return false; }

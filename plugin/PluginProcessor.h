@@ -46,6 +46,10 @@ public:
     // Hosts are offered single precision only, so the double variant is never called.
     using juce::AudioProcessor::processBlockBypassed;
 
+    /** Called by the plug-in client on the host's set-up thread, never while a
+        block runs: one stereo bus in and one out, the pair the engine loops. */
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
+
     // The name, programs, MIDI and tail answers are the base's.
     bool isMidiEffect() const override;
     juce::AudioProcessorEditor* createEditor() override;

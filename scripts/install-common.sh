@@ -15,13 +15,16 @@ installed_skin_folder="/opt/Application Support/FulcraVST/Tardigo/Skin"
 # The Linux VST3 folder that every host scans, for all users.
 system_vst3_folder="/usr/local/lib/vst3"
 
+# The checksums of every file of the skin this version's skin tool renders, in
+# the form list_skin_checksums prints; the skin tool's tests keep it in step
+# with the renderer. It tells, before anything is built, whether an installed
+# skin is already this version's.
+rendered_skin_checksums="$(dirname "${BASH_SOURCE[0]}")/../tools/skin/rendered-skin.sha256"
+
 is_root() { [[ $EUID -eq 0 ]]; }
 
-# Prints the calling script's header comment, its usage, and exits.
-usage() {
-    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0" >&2
-    exit "${1:-2}"
-}
+# shellcheck source-path=SCRIPTDIR source=usage.sh
+source "$(dirname "${BASH_SOURCE[0]}")/usage.sh"
 
 # Where a copy of an earlier installer, run with sudo, landed.
 root_vst3_folder() {
@@ -73,6 +76,22 @@ require_writable_skin_folder() {
     fail "cannot write the skin folder '$target'." \
          "It is machine-wide (the plug-in reads its skin there for every user)," \
          "$@"
+}
+
+# Prints a "checksum  path" line for every file below `folder`, paths relative
+# to it, in an order that does not depend on the locale.
+list_skin_checksums() {
+    local folder=$1
+    (cd "$folder" && find . -type f -printf '%P\0' | LC_ALL=C sort -z | xargs -0 -r sha256sum --)
+}
+
+# True when `folder` holds exactly the skin this version renders: the same
+# files, byte for byte, and nothing else.
+holds_current_skin() {
+    local folder=$1 listed
+    [[ -d "$folder" ]] || return 1
+    listed=$(list_skin_checksums "$folder" 2>/dev/null) || return 1
+    [[ "$listed" == "$(cat "$rendered_skin_checksums")" ]]
 }
 
 # A fresh, empty, hidden folder beside `target` for its replacement. Its name

@@ -9,8 +9,10 @@
 # only the dependency step needs root (sudo scripts/install-deps.sh, once).
 # Either way the skin goes to the machine-wide folder the plug-in reads,
 # /opt/Application Support/FulcraVST/Tardigo/Skin, which a normal user can
-# write only if root has made it writable for them. Everything is checked
-# before anything is built or copied.
+# write only if root has made it writable for them; a normal user's run that
+# finds this version's skin already there (after a root install, say) leaves
+# it as it is and needs no write access. Everything is checked before anything
+# is built or copied.
 #
 # Usage: scripts/install.sh [--skip-deps] [--no-build] [--build-dir DIR] [--destdir DIR]
 #   --skip-deps      do not install the build dependencies
@@ -53,10 +55,18 @@ fi
 bundle_target="$bundle_folder/$bundle_name"
 skin_target="$destdir$installed_skin_folder"
 
-# Up front, so that a run that cannot finish changes nothing.
-require_writable_skin_folder "$skin_target" \
-    "so run this script with sudo, which installs the plug-in for every user," \
-    "or have root give you write access to '$(dirname "$skin_target")' first."
+# Up front, so that a run that cannot finish changes nothing. A skin folder
+# this user cannot write stands in the way only when it lacks this version's skin.
+if can_replace_folder "$skin_target"; then
+    install_skin=true
+elif holds_current_skin "$skin_target"; then
+    install_skin=false
+else
+    require_writable_skin_folder "$skin_target" \
+        "and does not hold this version's skin yet," \
+        "so run this script with sudo, which installs the plug-in for every user," \
+        "or have root give you write access to '$(dirname "$skin_target")' first."
+fi
 
 if ! can_replace_folder "$bundle_target"; then
     fail "cannot write '$bundle_target'."
@@ -90,9 +100,13 @@ staging=$(make_staging_folder "$bundle_target")
 trap 'rm -rf "$staging"' EXIT
 cp -R "$built_bundle/." "$staging/"
 
-skin_options=()
-[[ -z "$destdir" ]] || skin_options=(--destdir "$destdir")
-"$root/scripts/install-skin.sh" "${skin_options[@]}" "$skin_tool"
+if $install_skin; then
+    skin_options=()
+    [[ -z "$destdir" ]] || skin_options=(--destdir "$destdir")
+    "$root/scripts/install-skin.sh" "${skin_options[@]}" "$skin_tool"
+else
+    echo "Kept the skin in $skin_target: it is already this version's."
+fi
 
 replace_folder "$staging" "$bundle_target" || fail "cannot move the new bundle to '$bundle_target'."
 trap - EXIT

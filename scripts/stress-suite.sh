@@ -16,15 +16,13 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source-path=SCRIPTDIR source=usage.sh
+source "$root/scripts/usage.sh"
+
 runs=5
 build="$root/build-tests"
 jobs="$(nproc)"
 load_sample_seconds=5
-
-usage() {
-    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0" >&2
-    exit "${1:-2}"
-}
 
 while [[ $# -gt 0 ]]; do
     case $1 in

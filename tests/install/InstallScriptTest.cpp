@@ -2,12 +2,27 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "TestHelpers.h"
+
+#include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <regex>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
 // Runs the install step of scripts/install.sh (no dependencies, no build) on
-// the bundle and skin tool of this build, into a temporary root folder.
+// the bundle and skin tool of this build, into a temporary root folder; runs
+// that must stop before building are given the build step as well.
 namespace
 {
     const juce::String bundleName = "Quillon Tardigo.vst3";
@@ -24,6 +39,12 @@ namespace
 
     // A run copies the bundle and renders the skin: seconds, far longer on a loaded machine.
     constexpr int scriptTimeoutMs = 150000;
+
+    // The limit for a run that hangs at its skin step, which it reaches within
+    // a second, and how long it hangs there: far past the limit, yet a test
+    // without a working limit returns, and fails, within CTest's own.
+    constexpr int hungRunTimeLimitMs = 15000;
+    constexpr int hangSeconds = 150;
 
     const char* const skinImages[] {
         "background.png",
@@ -42,6 +63,167 @@ namespace
         int exitCode = -1;
         juce::String output;
     };
+
+    /** Both ends of a pipe, closed with this object. */
+    struct Pipe
+    {
+        Pipe() { isOpen = pipe2 (ends, O_CLOEXEC) == 0; }
+        ~Pipe() { closeEnd (0); closeEnd (1); }
+
+        void closeEnd (int end)
+        {
+            if (isOpen && ends[end] >= 0)
+                close (ends[end]);
+
+            ends[end] = -1;
+        }
+
+        bool isOpen;
+        int ends[2] { -1, -1 };
+    };
+
+    /** Starts `command` in a process group of its own, its output and errors
+        both into `output`; returns the process id, or -1. */
+    pid_t spawnInOwnGroup (const juce::StringArray& command, int output)
+    {
+        std::vector<std::string> arguments;
+        std::vector<char*> argv;
+
+        for (const auto& argument : command)
+            arguments.push_back (argument.toStdString());
+
+        for (auto& argument : arguments)
+            argv.push_back (argument.data());
+
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawnattr_t attributes;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, output, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2 (&actions, output, STDERR_FILENO);
+        posix_spawnattr_init (&attributes);
+        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup (&attributes, 0);
+
+        pid_t pid = -1;
+        const auto failed = posix_spawnp (&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0;
+
+        posix_spawnattr_destroy (&attributes);
+        posix_spawn_file_actions_destroy (&actions);
+        return failed ? -1 : pid;
+    }
+
+    /** The fields of /proc/<pid>/stat after the command's name: the state
+        letter, the parent, the process group, ...; empty once the process is gone. */
+    juce::StringArray processStatus (pid_t pid)
+    {
+        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+        return juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), false);
+    }
+
+    /** True while the process lives; one that has ended but is not yet reaped counts as gone. */
+    bool isRunning (pid_t pid)
+    {
+        const auto status = processStatus (pid);
+        return status.size() > 2 && status[0] != "Z";
+    }
+
+    bool groupHasLiveMembers (pid_t group)
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+        {
+            const auto pid = (pid_t) entry.getFile().getFileName().getIntValue();
+            const auto status = pid > 0 ? processStatus (pid) : juce::StringArray();
+
+            if (status.size() > 2 && status[0] != "Z" && (pid_t) status[2].getIntValue() == group)
+                return true;
+        }
+
+        return false;
+    }
+
+    /** Ends every process of the group. Asked first, a build tool stops the
+        compilers it runs in process groups of their own; what is left is killed. */
+    void stopProcessGroup (pid_t group)
+    {
+        kill (-group, SIGTERM);
+        testing_helpers::runMessageLoopUntil ([group] { return ! groupHasLiveMembers (group); });
+        kill (-group, SIGKILL);
+    }
+
+    /** Runs `command` until it and everything it started have finished, or
+        until the time limit passes; then the command's whole process group is
+        stopped, so that nothing it started lives on past the test. */
+    ScriptRun runWithTimeLimit (const juce::StringArray& command, int timeLimitMs)
+    {
+        ScriptRun run;
+        Pipe output;
+
+        if (! output.isOpen)
+            return run;
+
+        const auto pid = spawnInOwnGroup (command, output.ends[1]);
+        output.closeEnd (1);
+
+        if (pid < 0)
+            return run;
+
+        // Glibc's own wrapper lacks C linkage for C++ in Debian 12.
+        const auto exitWatch = (int) syscall (SYS_pidfd_open, pid, 0);
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeLimitMs;
+        std::string text;
+        auto outputOpen = true;
+        auto exited = false;
+        auto status = 0;
+
+        // Its output ends when the command and every process it started are done.
+        while ((outputOpen || ! exited) && exitWatch >= 0)
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+
+            if (now >= deadline)
+                break;
+
+            pollfd watched[] { { outputOpen ? output.ends[0] : -1, POLLIN, 0 }, { exited ? -1 : exitWatch, POLLIN, 0 } };
+
+            if (poll (watched, 2, (int) (deadline - now)) < 0 && errno != EINTR)
+                break;
+
+            if (watched[0].revents != 0)
+            {
+                char chunk[4096];
+                const auto numRead = read (output.ends[0], chunk, sizeof (chunk));
+
+                if (numRead > 0)
+                    text.append (chunk, (size_t) numRead);
+                else if (numRead == 0 || errno != EINTR)
+                    outputOpen = false;
+            }
+
+            if (watched[1].revents != 0)
+                exited = waitpid (pid, &status, 0) == pid;
+        }
+
+        run.finished = exited && ! outputOpen;
+
+        if (! run.finished)
+        {
+            stopProcessGroup (pid);
+
+            if (! exited)
+                waitpid (pid, &status, 0);
+        }
+
+        if (exitWatch >= 0)
+            close (exitWatch);
+        else
+            text += "cannot watch the process for its exit (pidfd_open failed)\n";
+
+        run.output = juce::String::fromUTF8 (text.data(), (int) text.size());
+        run.exitCode = run.finished && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+        return run;
+    }
 
     juce::File builtBundle() { return juce::File (TARDIGO_VST3_BUNDLE); }
 
@@ -169,28 +351,31 @@ namespace
 
         void TearDown() override { root.deleteRecursively(); }
 
-        /** Runs the install step as this process's user or, with asUnprivilegedUser, as nobody. */
-        ScriptRun runInstall (bool asUnprivilegedUser = false, const juce::String& buildFolder = TARDIGO_BUILD_DIR)
+        /** Runs the install step as this process's user or, with asUnprivilegedUser, as nobody;
+            a run still going at the time limit is stopped and counts as not finished. */
+        ScriptRun runInstall (bool asUnprivilegedUser = false, const juce::String& buildFolder = TARDIGO_BUILD_DIR,
+                              int timeLimitMs = scriptTimeoutMs)
         {
-            juce::StringArray command;
+            return runInstallScript (asUnprivilegedUser, { "--no-build", "--build-dir", buildFolder }, timeLimitMs);
+        }
 
-            if (asUnprivilegedUser)
-                command.addArray ({ "setpriv", "--reuid=" + juce::String ((int) unprivilegedUser),
-                                    "--regid=" + juce::String ((int) unprivilegedGroup), "--clear-groups" });
+        /** Runs the script, without its dependency step, with the given build options. */
+        ScriptRun runInstallScript (bool asUnprivilegedUser, const juce::StringArray& buildOptions,
+                                    int timeLimitMs = scriptTimeoutMs)
+        {
+            juce::StringArray command { "env", "HOME=" + userHome, "bash", TARDIGO_INSTALL_SCRIPT, "--skip-deps" };
+            command.addArray (buildOptions);
+            command.addArray ({ "--destdir", root.getFullPathName() });
 
-            command.addArray ({ "env", "HOME=" + userHome, "bash", TARDIGO_INSTALL_SCRIPT, "--skip-deps", "--no-build",
-                                "--build-dir", buildFolder, "--destdir", root.getFullPathName() });
+            return runWithTimeLimit (asUnprivilegedUser ? asNobody (command) : command, timeLimitMs);
+        }
 
-            ScriptRun run;
-            juce::ChildProcess process;
-
-            if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-                return run;
-
-            run.output = process.readAllProcessOutput();
-            run.finished = process.waitForProcessToFinish (scriptTimeoutMs);
-            run.exitCode = run.finished ? (int) process.getExitCode() : -1;
-            return run;
+        static juce::StringArray asNobody (const juce::StringArray& command)
+        {
+            juce::StringArray switched { "setpriv", "--reuid=" + juce::String ((int) unprivilegedUser),
+                                         "--regid=" + juce::String ((int) unprivilegedGroup), "--clear-groups" };
+            switched.addArray (command);
+            return switched;
         }
 
         ::testing::AssertionResult installs (bool asUnprivilegedUser = false)
@@ -232,6 +417,22 @@ namespace
             ASSERT_FALSE (HasFatalFailure());
             ASSERT_TRUE (at (userHome).createDirectory());
             giveTo (at (userHome), unprivilegedUser, unprivilegedGroup);
+
+            // Unless the switch drops root's rights (capabilities included), these tests prove nothing.
+            const auto probe = root.getChildFile ("written-by-nobody");
+            const auto run = runWithTimeLimit (asNobody ({ "touch", probe.getFullPathName() }), scriptTimeoutMs);
+            ASSERT_TRUE (run.finished);
+            ASSERT_NE (run.exitCode, 0) << "the unprivileged user could write into root's folder";
+            ASSERT_FALSE (probe.exists());
+        }
+
+        /** A fresh, empty build folder that the user could build in. */
+        juce::File makeEmptyBuildFolder()
+        {
+            const auto folder = root.getChildFile ("user-build");
+            folder.createDirectory();
+            giveTo (folder, unprivilegedUser, unprivilegedGroup);
+            return folder;
         }
     };
 }
@@ -306,6 +507,32 @@ TEST_F (InstallScriptTest, AFailedSkinStepLeavesTheEarlierInstallAsItWas)
     EXPECT_TRUE (leftoversBeside (skin()).isEmpty()) << leftoversBeside (skin()).joinIntoString (", ");
 }
 
+/*  A hung run fails its test at the test's own limit instead of holding the
+    suite until CTest's, and takes down everything it started. */
+TEST_F (InstallScriptTest, AHungRunIsStoppedAtTheTimeLimitWithAllItStarted)
+{
+    // A build whose skin tool never answers; its bundle is a token, copied at once.
+    const auto build = root.getChildFile ("hanging-build");
+    writeText (build.getChildFile ("CMakeCache.txt"), "CMAKE_BUILD_TYPE:STRING=Release\n");
+    writeText (build.getChildFile ("plugin/Tardigo_artefacts/Release/VST3").getChildFile (bundleName)
+                   .getChildFile ("Contents/Resources/token.txt"), "bundle");
+
+    const auto hungToolPid = root.getChildFile ("hung-tool.pid");
+    const auto tool = build.getChildFile ("tools/skin/tardigo_skin_artefacts/Release/tardigo_skin");
+    writeText (tool, "#!/bin/sh\n"
+                     "echo $$ > '" + hungToolPid.getFullPathName() + "'\n"
+                     "exec sleep " + juce::String (hangSeconds) + "\n");
+    ASSERT_TRUE (tool.setExecutePermission (true));
+
+    const auto run = runInstall (false, build.getFullPathName(), hungRunTimeLimitMs);
+
+    EXPECT_FALSE (run.finished) << "the run was not stopped at its time limit:\n" << run.output;
+    ASSERT_TRUE (hungToolPid.existsAsFile()) << "the run did not reach its hanging step:\n" << run.output;
+    const auto pid = (pid_t) hungToolPid.loadFileAsString().trim().getIntValue();
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([pid] { return ! isRunning (pid); }))
+        << "the hung skin tool outlived the run";
+}
+
 TEST_F (InstallScriptTest, RemovesOnlyOurCopyThatAnEarlierVersionLeftInRootsHome)
 {
     if (! isRoot())
@@ -347,4 +574,101 @@ TEST_F (InstallAsUserTest, AUserInstallsTheBundleIntoTheirOwnVst3Folder)
     EXPECT_TRUE (isWholeCopy (userBundle(), builtBundle()));
     EXPECT_TRUE (isCompleteSkin (skin()));
     EXPECT_FALSE (at (systemVst3Folder).exists());
+}
+
+TEST_F (InstallAsUserTest, AUserInstallsTheBundleBesideThisVersionsSkinThatRootInstalled)
+{
+    ASSERT_TRUE (installs());
+    const auto rootsSkin = skin().getFullPathName();
+    struct stat before {};
+    ASSERT_EQ (stat (rootsSkin.toRawUTF8(), &before), 0);
+
+    const auto run = runInstall (true);
+    ASSERT_TRUE (run.finished);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    EXPECT_TRUE (isWholeCopy (userBundle(), builtBundle()));
+    EXPECT_TRUE (leftoversBeside (userBundle()).isEmpty()) << leftoversBeside (userBundle()).joinIntoString (", ");
+
+    // Root's skin stays as root installed it: the same folder, complete.
+    struct stat after {};
+    ASSERT_EQ (stat (rootsSkin.toRawUTF8(), &after), 0);
+    EXPECT_EQ (after.st_ino, before.st_ino);
+    EXPECT_EQ (after.st_uid, (uid_t) 0);
+    EXPECT_TRUE (isCompleteSkin (skin()));
+    EXPECT_TRUE (run.output.contains ("Kept the skin")) << run.output;
+}
+
+/*  Only the very skin this version renders lets a user's run go ahead; any
+    other stops it before it builds or copies anything. */
+TEST_F (InstallAsUserTest, AUserIsToldBeforeAnythingIsBuiltWhenTheSkinThereIsNotThisVersions)
+{
+    ASSERT_TRUE (installs());
+    const auto rootsSkin = root.getChildFile ("roots-skin");
+    ASSERT_TRUE (skin().copyDirectoryTo (rootsSkin));
+
+    struct SpoiledSkin
+    {
+        const char* name;
+        const char* file;
+        const char* replacement;
+    };
+
+    const SpoiledSkin cases[] {
+        { "an image differs", "background.png", "an older background" },
+        { "an image is missing", "bars buttons/8 bars/on.png", nullptr },
+        { "an image more", "big knob/old_knob.png", "an image no longer used" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (skin().deleteRecursively());
+        ASSERT_TRUE (rootsSkin.copyDirectoryTo (skin()));
+
+        if (c.replacement != nullptr)
+            writeText (skin().getChildFile (c.file), c.replacement);
+        else
+            ASSERT_TRUE (skin().getChildFile (c.file).deleteFile());
+
+        // With its build step, in a folder the user may build in: a check that
+        // came too late would leave a started build there.
+        const auto build = makeEmptyBuildFolder();
+        const auto run = runInstallScript (true, { "--build-dir", build.getFullPathName() });
+        ASSERT_TRUE (run.finished);
+        EXPECT_NE (run.exitCode, 0);
+        EXPECT_TRUE (run.output.contains (skin().getFullPathName())) << run.output;
+        EXPECT_TRUE (run.output.contains ("sudo")) << run.output;
+
+        EXPECT_EQ (build.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "it began to build";
+        EXPECT_FALSE (at (userHome).getChildFile (".vst3").exists());
+        EXPECT_EQ (skin().getChildFile (c.file).existsAsFile(), c.replacement != nullptr);
+    }
+}
+
+/*  The scripts' help is their header comment, printed by one shared printer
+    rather than by a copy in each script. */
+TEST (ScriptHelp, EveryScriptPrintsItsOwnHeaderThroughTheOneSharedPrinter)
+{
+    const auto scripts = juce::File (TARDIGO_INSTALL_SCRIPT).getParentDirectory();
+    const std::regex printerDefinition (R"(^\s*(function\s+)?usage\s*\(\s*\))");
+    juce::StringArray definedIn;
+
+    for (const auto& script : scripts.findChildFiles (juce::File::findFiles, false, "*.sh"))
+        for (const auto& line : juce::StringArray::fromLines (script.loadFileAsString()))
+            if (std::regex_search (line.toStdString(), printerDefinition))
+                definedIn.add (script.getFileName());
+
+    definedIn.sort (false);
+    EXPECT_EQ (definedIn.joinIntoString (", "), "usage.sh");
+
+    for (const juce::String name : { "install.sh", "install-skin.sh", "stress-suite.sh" })
+    {
+        SCOPED_TRACE (name);
+        const auto run = runWithTimeLimit ({ "bash", scripts.getChildFile (name).getFullPathName(), "--help" },
+                                           scriptTimeoutMs);
+        ASSERT_TRUE (run.finished);
+        EXPECT_EQ (run.exitCode, 0);
+        EXPECT_TRUE (run.output.contains ("Usage: scripts/" + name)) << run.output;
+    }
 }

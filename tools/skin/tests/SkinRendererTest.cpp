@@ -9,6 +9,9 @@ namespace
 
     constexpr double maxDecodedKnobBytes = 48.0e6;
 
+    // A shell comparing a few checksums: instant, far longer on a loaded machine.
+    constexpr int shellTimeoutMs = 30000;
+
     // Where the panel puts the switch relative to the knob's top-left corner.
     constexpr juce::Point<int> switchOffsetInKnob = bigButton.getPosition() - bigKnob.getPosition();
 
@@ -143,6 +146,32 @@ TEST_F (SkinRendererTest, InstallsWhereThePluginReadsItsSkin)
                               .getChildFile ("Application Support/FulcraVST/Tardigo/Skin");
 
     EXPECT_EQ (SkinWriter::getInstalledSkinFolder(), expected);
+}
+
+/*  The install script tells from the committed checksum list, before it builds
+    anything, whether an installed skin is this version's; so the list must be
+    what the tool renders. Checked with the script's own comparison. */
+TEST_F (SkinRendererTest, RendersExactlyTheCommittedChecksumList)
+{
+    const auto runInstallCommon = [] (const char* function)
+    {
+        juce::ChildProcess shell;
+        const juce::StringArray command { "bash", "-c", juce::String ("source \"$1\" && ") + function + " \"$2\"", "bash",
+                                          TARDIGO_INSTALL_COMMON, skinFolder().getFullPathName() };
+        std::pair<bool, juce::String> result { false, {} };
+
+        if (shell.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        {
+            result.second = shell.readAllProcessOutput();
+            result.first = shell.waitForProcessToFinish (shellTimeoutMs) && shell.getExitCode() == 0;
+        }
+
+        return result;
+    };
+
+    EXPECT_TRUE (runInstallCommon ("holds_current_skin").first)
+        << "the rendered skin differs from tools/skin/rendered-skin.sha256; if the change is meant, "
+           "put this list there:\n" << runInstallCommon ("list_skin_checksums").second;
 }
 
 TEST_F (SkinRendererTest, BackgroundFillsTheDesignCanvasOpaquely)
