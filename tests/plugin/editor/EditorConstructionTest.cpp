@@ -231,11 +231,11 @@ TEST_F (EditorTest, SetsTheSizeLimitsAndTheCornerHandle)
 
     EXPECT_EQ (editor->baseWidth, designWidth);
     EXPECT_EQ (editor->baseHeight, designHeight);
-    EXPECT_EQ (editor->getFixedAspectRatio(), (double) ((float) designWidth / (float) designHeight));
-    EXPECT_EQ (editor->getMaximumWidth(), designWidth);
-    EXPECT_EQ (editor->getMaximumHeight(), designHeight);
-    EXPECT_EQ (editor->getMinimumWidth(), designWidth / 3);
-    EXPECT_EQ (editor->getMinimumHeight(), designHeight / 3);
+    EXPECT_EQ (editor->getFixedAspectRatio(), expected_layout::fixedAspectRatio);
+    EXPECT_EQ (editor->getMaximumWidth(), expected_layout::maximumWidth);
+    EXPECT_EQ (editor->getMaximumHeight(), expected_layout::maximumHeight);
+    EXPECT_EQ (editor->getMinimumWidth(), expected_layout::minimumWidth);
+    EXPECT_EQ (editor->getMinimumHeight(), expected_layout::minimumHeight);
     EXPECT_TRUE (editor->resetToHalfSize);
     EXPECT_FALSE (editor->sizeFileStoresScale);
 
@@ -246,6 +246,38 @@ TEST_F (EditorTest, SetsTheSizeLimitsAndTheCornerHandle)
     EXPECT_EQ (editor->content.get(), panel);
     EXPECT_EQ (panel->getParentComponent(), editor.get());
     EXPECT_TRUE (panel->isVisible());
+}
+
+TEST_F (EditorTest, TheCornerHandleResizesWithinTheDesignLimitsAndADoubleClickResetsToHalfSize)
+{
+    openEditor();
+    juce::Component& handle = *editor->resizer;
+
+    struct Case { const char* name; int dx, dy; int expectedWidth, expectedHeight; };
+
+    for (auto c : { Case { "far beyond the maximum", 2000, 2000, expected_layout::maximumWidth, expected_layout::maximumHeight },
+                    Case { "far below the minimum", -5000, -5000, expected_layout::minimumWidth, expected_layout::minimumHeight } })
+    {
+        SCOPED_TRACE (c.name);
+        const juce::Point<float> start (10.0f, 10.0f);
+        const auto end = start + juce::Point<float> ((float) c.dx, (float) c.dy);
+
+        handle.mouseDown (testing_helpers::makeMouseEvent (handle, start, juce::ModifierKeys::leftButtonModifier, start));
+        handle.mouseDrag (testing_helpers::makeMouseEvent (handle, end, juce::ModifierKeys::leftButtonModifier, start));
+        handle.mouseUp (testing_helpers::makeMouseEvent (handle, end, juce::ModifierKeys(), start));
+
+        EXPECT_EQ (editor->getWidth(), c.expectedWidth);
+        EXPECT_EQ (editor->getHeight(), c.expectedHeight);
+    }
+
+    const juce::Point<float> corner (5.0f, 5.0f);
+    editor->mouseDoubleClick (testing_helpers::makeMouseEvent (handle, corner, juce::ModifierKeys::leftButtonModifier, corner, 2));
+
+    EXPECT_EQ (editor->getWidth(), expected_layout::halfWidth);
+    EXPECT_EQ (editor->getHeight(), expected_layout::halfHeight);
+    EXPECT_EQ (editor->scale, 0.5);
+    EXPECT_EQ (processor->uiWidth, expected_layout::halfWidth);
+    EXPECT_EQ (processor->uiHeight, expected_layout::halfHeight);
 }
 
 TEST_F (EditorTest, UsesTheStatesLookAndFeelForEveryWidget)
