@@ -23,6 +23,7 @@ namespace
         int uiWidth, uiHeight;
         int expectedWidth, expectedHeight;
         std::optional<double> expectedScale; // none: no transform, scale and "uiRatio" left alone
+        bool longerThanTheBound = false;     // false: the file must fit the size file's length bound
     };
 
     std::ostream& operator<< (std::ostream& os, const FirstSizeCase& c) { return os << c.name; }
@@ -31,6 +32,21 @@ namespace
     FirstSizeCase opensAtTheDesignSize (const char* name, std::optional<juce::String> sizeFile, int uiWidth = 0, int uiHeight = 0)
     {
         return { name, std::move (sizeFile), uiWidth, uiHeight, designWidth, designHeight, std::nullopt };
+    }
+
+    /** A file the length bound refuses before anything else looks at it. */
+    FirstSizeCase refusedForItsLength (const char* name, juce::String sizeFile)
+    {
+        auto c = opensAtTheDesignSize (name, std::move (sizeFile));
+        c.longerThanTheBound = true;
+        return c;
+    }
+
+    /** A well-formed 626 x 435 size file with elements nested depth levels deep inside its root. */
+    juce::String nestedHalfSizeFile (int depth)
+    {
+        return "<GUISize width=\"626\" height=\"435\">" + juce::String::repeatedString ("<a>", depth)
+             + juce::String::repeatedString ("</a>", depth) + "</GUISize>";
     }
 
     /** A root element for a 626 x 435 size file of exactly fileBytes bytes, padded with a comment. */
@@ -150,7 +166,15 @@ TEST_P (FirstSizeTest, OpensAtTheRememberedOrStoredSize)
     const auto& c = GetParam();
 
     if (c.sizeFile.has_value())
+    {
         writeSizeFile (*c.sizeFile);
+
+        // Otherwise the length bound, not the check the case is about, would refuse it.
+        if (! c.longerThanTheBound)
+        {
+            ASSERT_LE (sizeFile().getSize(), fulcra::TavoAudioProcessorEditor::maxSizeFileBytes);
+        }
+    }
 
     processor->uiWidth = c.uiWidth;
     processor->uiHeight = c.uiHeight;
@@ -216,12 +240,13 @@ INSTANTIATE_TEST_SUITE_P (DamagedFile, FirstSizeTest, ::testing::Values (
 
 // Files that crash, hang or exhaust the toolkit's parser are never handed to it.
 INSTANTIATE_TEST_SUITE_P (HostileFile, FirstSizeTest, ::testing::Values (
-    opensAtTheDesignSize ("DeepNesting", "<GUISize width=\"626\" height=\"435\">" + juce::String::repeatedString ("<a>", 200000) + "</GUISize>"),
+    // Well-formed and under the length bound: only the nesting check refuses it.
+    opensAtTheDesignSize ("DeepNesting", nestedHalfSizeFile (500)),
     opensAtTheDesignSize ("InstructionInsideTheElement", "<GUISize width=\"626\" height=\"435\"><?pi?>text</GUISize>"),
     opensAtTheDesignSize ("EntityDeclarations", "<!DOCTYPE s [<!ENTITY a \"626\">]><GUISize width=\"&a;\" height=\"435\"/>"),
-    opensAtTheDesignSize ("HugeFile", "<GUISize width=\"626\" height=\"435\"/>" + juce::String::repeatedString (" ", 16 * 1024 * 1024)),
+    refusedForItsLength ("HugeFile", "<GUISize width=\"626\" height=\"435\"/>" + juce::String::repeatedString (" ", 16 * 1024 * 1024)),
     FirstSizeCase { "AsLongAsTheBound", halfSizeFileOfLength (fulcra::TavoAudioProcessorEditor::maxSizeFileBytes), 0, 0, 626, 435, 0.5 },
-    opensAtTheDesignSize ("LongerThanTheBound", halfSizeFileOfLength (fulcra::TavoAudioProcessorEditor::maxSizeFileBytes + 1))),
+    refusedForItsLength ("LongerThanTheBound", halfSizeFileOfLength (fulcra::TavoAudioProcessorEditor::maxSizeFileBytes + 1))),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================

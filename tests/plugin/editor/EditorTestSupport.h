@@ -68,6 +68,7 @@ protected:
     }
 
     juce::File productFolder() const { return supportFolder.getChildFile (product_files::productFolderName); }
+    juce::File sizeFile() const { return productFolder().getChildFile (fulcra::TavoAudioProcessorEditor::sizeFileName); }
     juce::File skinFolder() const { return product_files::getSkinFolder (supportFolder, product_files::productFolderName); }
 
     void writeBarButtonImages (int index, int width, int height)
@@ -81,8 +82,7 @@ protected:
     void writeSizeFile (const juce::String& rootElement)
     {
         ASSERT_TRUE (productFolder().createDirectory());
-        ASSERT_TRUE (productFolder().getChildFile ("GUISize.txt")
-                         .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n" + rootElement + "\r\n"));
+        ASSERT_TRUE (sizeFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n" + rootElement + "\r\n"));
     }
 
     void openEditor()
