@@ -202,6 +202,7 @@ INSTANTIATE_TEST_SUITE_P (AnySource, StoredSizeTest, ::testing::Combine (::testi
     StoredSizeCase { "TooWide", "100000", "435", designWidth, designHeight, 1.0 },
     StoredSizeCase { "TooTall", "626", "2000000000", designWidth, designHeight, 1.0 },
     StoredSizeCase { "OneByOne", "1", "1", 417, 290, singlePrecisionScale (417) },
+    StoredSizeCase { "TooWideAndTooFlat", "2000", "300", designWidth, designHeight, 1.0 },
     StoredSizeCase { "TooFlat", "626", "100", 626, 435, 0.5 },
     StoredSizeCase { "TooNarrow", "300", "435", 626, 435, 0.5 },
     StoredSizeCase { "Zero", "0", "0", designWidth, designHeight, std::nullopt },
