@@ -24,8 +24,6 @@ public:
     };
 
     SequencerSteps() = default;
-    /** Members go in reverse order: the lock, the listeners, the name, the steps, then the arrays. */
-    ~SequencerSteps() = default;
 
     /** Any thread: appends a step under the step list's lock. */
     void addStep (int firstValue, int secondValue, float floatValue, bool flag);

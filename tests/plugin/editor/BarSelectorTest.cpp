@@ -8,9 +8,8 @@ using testing_helpers::runMessageLoopUntil;
 namespace
 {
     constexpr int loopParameterIndex = 2;
-    constexpr int imageWidth = 160;
+    constexpr int imageWidth = 160; // the width expected_layout's bar-button places are for
     constexpr int imageHeight = 61;
-    const BarButtonWidths imageWidths { imageWidth, imageWidth, imageWidth, imageWidth, imageWidth };
 
     class BarSelectorTest : public EditorFixture
     {
@@ -22,7 +21,7 @@ namespace
             if (HasFatalFailure())
                 return;
 
-            for (int i = 0; i < panel_layout::barButtonCount; ++i)
+            for (int i = 0; i < barButtonCount; ++i)
                 writeBarButtonImages (i, imageWidth, imageHeight);
 
             openEditor();
@@ -168,7 +167,7 @@ TEST_F (BarSelectorTest, DressesOnlyTheButtonsThatExistWhenLoopHasFewerChoices)
     ASSERT_EQ (buttons.size(), 3);
 
     for (int i = 0; i < buttons.size(); ++i)
-        EXPECT_EQ (buttons[i]->getBounds(), juce::Rectangle<int> (expectedBarButtonX (imageWidths, i), 0, imageWidth, imageHeight)) << i;
+        EXPECT_EQ (buttons[i]->getBounds(), juce::Rectangle<int> (expected_layout::barButtonXWith160WideImages[(size_t) i], 0, imageWidth, imageHeight)) << i;
 
     EXPECT_TRUE (buttons[1]->getToggleState());
 

@@ -23,6 +23,7 @@ namespace
         int uiWidth, uiHeight;
         int expectedWidth, expectedHeight;
         std::optional<double> expectedScale; // none: no transform, scale and "uiRatio" left alone
+        bool longerThanTheBound = false;     // false: the file must fit the size file's length bound
     };
 
     std::ostream& operator<< (std::ostream& os, const FirstSizeCase& c) { return os << c.name; }
@@ -31,6 +32,21 @@ namespace
     FirstSizeCase opensAtTheDesignSize (const char* name, std::optional<juce::String> sizeFile, int uiWidth = 0, int uiHeight = 0)
     {
         return { name, std::move (sizeFile), uiWidth, uiHeight, designWidth, designHeight, std::nullopt };
+    }
+
+    /** A file the length bound refuses before anything else looks at it. */
+    FirstSizeCase refusedForItsLength (const char* name, juce::String sizeFile)
+    {
+        auto c = opensAtTheDesignSize (name, std::move (sizeFile));
+        c.longerThanTheBound = true;
+        return c;
+    }
+
+    /** A well-formed 626 x 435 size file with elements nested depth levels deep inside its root. */
+    juce::String nestedHalfSizeFile (int depth)
+    {
+        return "<GUISize width=\"626\" height=\"435\">" + juce::String::repeatedString ("<a>", depth)
+             + juce::String::repeatedString ("</a>", depth) + "</GUISize>";
     }
 
     /** A root element for a 626 x 435 size file of exactly fileBytes bytes, padded with a comment. */
@@ -150,7 +166,15 @@ TEST_P (FirstSizeTest, OpensAtTheRememberedOrStoredSize)
     const auto& c = GetParam();
 
     if (c.sizeFile.has_value())
+    {
         writeSizeFile (*c.sizeFile);
+
+        // Otherwise the length bound, not the check the case is about, would refuse it.
+        if (! c.longerThanTheBound)
+        {
+            ASSERT_LE (sizeFile().getSize(), fulcra::TavoAudioProcessorEditor::maxSizeFileBytes);
+        }
+    }
 
     processor->uiWidth = c.uiWidth;
     processor->uiHeight = c.uiHeight;
@@ -178,6 +202,7 @@ INSTANTIATE_TEST_SUITE_P (AnySource, StoredSizeTest, ::testing::Combine (::testi
     StoredSizeCase { "TooWide", "100000", "435", designWidth, designHeight, 1.0 },
     StoredSizeCase { "TooTall", "626", "2000000000", designWidth, designHeight, 1.0 },
     StoredSizeCase { "OneByOne", "1", "1", 417, 290, singlePrecisionScale (417) },
+    StoredSizeCase { "TooWideAndTooFlat", "2000", "300", designWidth, designHeight, 1.0 },
     StoredSizeCase { "TooFlat", "626", "100", 626, 435, 0.5 },
     StoredSizeCase { "TooNarrow", "300", "435", 626, 435, 0.5 },
     StoredSizeCase { "Zero", "0", "0", designWidth, designHeight, std::nullopt },
@@ -216,12 +241,13 @@ INSTANTIATE_TEST_SUITE_P (DamagedFile, FirstSizeTest, ::testing::Values (
 
 // Files that crash, hang or exhaust the toolkit's parser are never handed to it.
 INSTANTIATE_TEST_SUITE_P (HostileFile, FirstSizeTest, ::testing::Values (
-    opensAtTheDesignSize ("DeepNesting", "<GUISize width=\"626\" height=\"435\">" + juce::String::repeatedString ("<a>", 200000) + "</GUISize>"),
+    // Well-formed and under the length bound: only the nesting check refuses it.
+    opensAtTheDesignSize ("DeepNesting", nestedHalfSizeFile (500)),
     opensAtTheDesignSize ("InstructionInsideTheElement", "<GUISize width=\"626\" height=\"435\"><?pi?>text</GUISize>"),
     opensAtTheDesignSize ("EntityDeclarations", "<!DOCTYPE s [<!ENTITY a \"626\">]><GUISize width=\"&a;\" height=\"435\"/>"),
-    opensAtTheDesignSize ("HugeFile", "<GUISize width=\"626\" height=\"435\"/>" + juce::String::repeatedString (" ", 16 * 1024 * 1024)),
+    refusedForItsLength ("HugeFile", "<GUISize width=\"626\" height=\"435\"/>" + juce::String::repeatedString (" ", 16 * 1024 * 1024)),
     FirstSizeCase { "AsLongAsTheBound", halfSizeFileOfLength (fulcra::TavoAudioProcessorEditor::maxSizeFileBytes), 0, 0, 626, 435, 0.5 },
-    opensAtTheDesignSize ("LongerThanTheBound", halfSizeFileOfLength (fulcra::TavoAudioProcessorEditor::maxSizeFileBytes + 1))),
+    refusedForItsLength ("LongerThanTheBound", halfSizeFileOfLength (fulcra::TavoAudioProcessorEditor::maxSizeFileBytes + 1))),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
@@ -231,11 +257,11 @@ TEST_F (EditorTest, SetsTheSizeLimitsAndTheCornerHandle)
 
     EXPECT_EQ (editor->baseWidth, designWidth);
     EXPECT_EQ (editor->baseHeight, designHeight);
-    EXPECT_EQ (editor->getFixedAspectRatio(), (double) ((float) designWidth / (float) designHeight));
-    EXPECT_EQ (editor->getMaximumWidth(), designWidth);
-    EXPECT_EQ (editor->getMaximumHeight(), designHeight);
-    EXPECT_EQ (editor->getMinimumWidth(), designWidth / 3);
-    EXPECT_EQ (editor->getMinimumHeight(), designHeight / 3);
+    EXPECT_EQ (editor->getFixedAspectRatio(), expected_layout::fixedAspectRatio);
+    EXPECT_EQ (editor->getMaximumWidth(), expected_layout::maximumWidth);
+    EXPECT_EQ (editor->getMaximumHeight(), expected_layout::maximumHeight);
+    EXPECT_EQ (editor->getMinimumWidth(), expected_layout::minimumWidth);
+    EXPECT_EQ (editor->getMinimumHeight(), expected_layout::minimumHeight);
     EXPECT_TRUE (editor->resetToHalfSize);
     EXPECT_FALSE (editor->sizeFileStoresScale);
 
@@ -246,6 +272,38 @@ TEST_F (EditorTest, SetsTheSizeLimitsAndTheCornerHandle)
     EXPECT_EQ (editor->content.get(), panel);
     EXPECT_EQ (panel->getParentComponent(), editor.get());
     EXPECT_TRUE (panel->isVisible());
+}
+
+TEST_F (EditorTest, TheCornerHandleResizesWithinTheDesignLimitsAndADoubleClickResetsToHalfSize)
+{
+    openEditor();
+    juce::Component& handle = *editor->resizer;
+
+    struct Case { const char* name; int dx, dy; int expectedWidth, expectedHeight; };
+
+    for (auto c : { Case { "far beyond the maximum", 2000, 2000, expected_layout::maximumWidth, expected_layout::maximumHeight },
+                    Case { "far below the minimum", -5000, -5000, expected_layout::minimumWidth, expected_layout::minimumHeight } })
+    {
+        SCOPED_TRACE (c.name);
+        const juce::Point<float> start (10.0f, 10.0f);
+        const auto end = start + juce::Point<float> ((float) c.dx, (float) c.dy);
+
+        handle.mouseDown (testing_helpers::makeMouseEvent (handle, start, juce::ModifierKeys::leftButtonModifier, start));
+        handle.mouseDrag (testing_helpers::makeMouseEvent (handle, end, juce::ModifierKeys::leftButtonModifier, start));
+        handle.mouseUp (testing_helpers::makeMouseEvent (handle, end, juce::ModifierKeys(), start));
+
+        EXPECT_EQ (editor->getWidth(), c.expectedWidth);
+        EXPECT_EQ (editor->getHeight(), c.expectedHeight);
+    }
+
+    const juce::Point<float> corner (5.0f, 5.0f);
+    editor->mouseDoubleClick (testing_helpers::makeMouseEvent (handle, corner, juce::ModifierKeys::leftButtonModifier, corner, 2));
+
+    EXPECT_EQ (editor->getWidth(), expected_layout::halfWidth);
+    EXPECT_EQ (editor->getHeight(), expected_layout::halfHeight);
+    EXPECT_EQ (editor->scale, 0.5);
+    EXPECT_EQ (processor->uiWidth, expected_layout::halfWidth);
+    EXPECT_EQ (processor->uiHeight, expected_layout::halfHeight);
 }
 
 TEST_F (EditorTest, UsesTheStatesLookAndFeelForEveryWidget)

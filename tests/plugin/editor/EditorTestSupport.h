@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
+#include "ExpectedLayout.h"
 #include "MainUI.h"
-#include "PanelLayout.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "ProductFiles.h"
@@ -12,22 +12,12 @@
 namespace editor_test_support
 {
 
-using panel_layout::designWidth;
-using panel_layout::designHeight;
+constexpr int designWidth = expected_layout::canvasWidth;
+constexpr int designHeight = expected_layout::canvasHeight;
+constexpr int barButtonCount = expected_layout::barButtonCount;
 
-using BarButtonWidths = std::array<int, panel_layout::barButtonCount>;
-
-/** Where the panel should put bar-length button index, given the widths of the
-    buttons' "off.png" images: where the button before it ends, less its overlap. */
-inline int expectedBarButtonX (const BarButtonWidths& offWidths, int index)
-{
-    int x = 0;
-
-    for (int i = 1; i <= index; ++i)
-        x += offWidths[(size_t) i - 1] - panel_layout::barButtonOverlaps[(size_t) i];
-
-    return x;
-}
+/** One figure per bar-length button, in the selector's order. */
+using BarButtonRow = expected_layout::BarButtonRow;
 
 /** Records what the processor tells the host about its parameters. */
 struct HostObserver : juce::AudioProcessorListener
@@ -78,6 +68,7 @@ protected:
     }
 
     juce::File productFolder() const { return supportFolder.getChildFile (product_files::productFolderName); }
+    juce::File sizeFile() const { return productFolder().getChildFile (fulcra::TavoAudioProcessorEditor::sizeFileName); }
     juce::File skinFolder() const { return product_files::getSkinFolder (supportFolder, product_files::productFolderName); }
 
     void writeBarButtonImages (int index, int width, int height)
@@ -91,8 +82,7 @@ protected:
     void writeSizeFile (const juce::String& rootElement)
     {
         ASSERT_TRUE (productFolder().createDirectory());
-        ASSERT_TRUE (productFolder().getChildFile ("GUISize.txt")
-                         .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n" + rootElement + "\r\n"));
+        ASSERT_TRUE (sizeFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n" + rootElement + "\r\n"));
     }
 
     void openEditor()

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "PanelLayout.h"
 
 using namespace editor_test_support;
 
@@ -12,29 +13,46 @@ namespace
     }
 }
 
+// The panel and the skin renderer both read the layout header, so its figures
+// are checked as such, beside what the built panel shows.
+TEST (PanelLayoutTest, HoldsTheExpectedFigures)
+{
+    EXPECT_EQ (panel_layout::designWidth, expected_layout::canvasWidth);
+    EXPECT_EQ (panel_layout::designHeight, expected_layout::canvasHeight);
+    EXPECT_EQ (panel_layout::bigKnob.toRectangle(), expected_layout::bigKnob);
+    EXPECT_EQ (panel_layout::bigButton.toRectangle(), expected_layout::bigButton);
+    EXPECT_EQ (panel_layout::comboBox.toRectangle(), expected_layout::comboBox);
+    EXPECT_EQ (panel_layout::barSelector.toRectangle(), expected_layout::barSelector);
+    EXPECT_EQ (panel_layout::bigKnobFrames, expected_layout::bigKnobFrames);
+    EXPECT_EQ (panel_layout::bigButtonFrames, expected_layout::bigButtonFrames);
+    EXPECT_EQ (panel_layout::barButtonCount, expected_layout::barButtonCount);
+    EXPECT_EQ (std::vector<int> (panel_layout::barButtonOverlaps.begin(), panel_layout::barButtonOverlaps.end()),
+               std::vector<int> (expected_layout::barButtonOverlaps.begin(), expected_layout::barButtonOverlaps.end()));
+}
+
 TEST_F (MainPanelTest, PlacesItsControlsAtTheDesignBoundsAndBindsThemByIdentifier)
 {
     openEditor();
 
     EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, designWidth, designHeight));
 
-    expectBounds (*panel->bigKnob, panel_layout::bigKnob.toRectangle(), "big knob");
+    expectBounds (*panel->bigKnob, expected_layout::bigKnob, "big knob");
     EXPECT_EQ (panel->bigKnob->getParentComponent(), panel);
     EXPECT_TRUE (panel->bigKnob->isVisible());
     EXPECT_EQ (parameter (MIX).slider, panel->bigKnob.get());
-    EXPECT_EQ (panel->bigKnob->numFrames, panel_layout::bigKnobFrames);
+    EXPECT_EQ (panel->bigKnob->numFrames, expected_layout::bigKnobFrames);
     EXPECT_TRUE (panel->bigKnob->verticalStrip);
     EXPECT_FALSE (panel->bigKnob->useLookAndFeel);
 
-    expectBounds (*panel->bigButton, panel_layout::bigButton.toRectangle(), "big button");
+    expectBounds (*panel->bigButton, expected_layout::bigButton, "big button");
     EXPECT_EQ (panel->bigButton->getParentComponent(), panel);
     EXPECT_TRUE (panel->bigButton->isVisible());
     EXPECT_EQ (parameter (TIME_ON).button, panel->bigButton.get());
-    EXPECT_EQ (panel->bigButton->knob.numFrames, panel_layout::bigButtonFrames);
+    EXPECT_EQ (panel->bigButton->knob.numFrames, expected_layout::bigButtonFrames);
     EXPECT_FALSE (panel->bigButton->knob.useLookAndFeel);
 
     auto& selector = *panel->barSelector;
-    expectBounds (selector, panel_layout::barSelector.toRectangle(), "bar selector");
+    expectBounds (selector, expected_layout::barSelector, "bar selector");
     EXPECT_EQ (selector.getParentComponent(), panel);
     EXPECT_TRUE (selector.isVisible());
     EXPECT_EQ (parameter (LOOP).slider, &selector.valueSlider);
@@ -54,7 +72,7 @@ TEST_F (MainPanelTest, PlacesItsControlsAtTheDesignBoundsAndBindsThemByIdentifie
     }
 
     auto& combo = *panel->comboBox;
-    expectBounds (combo, panel_layout::comboBox.toRectangle(), "combo box");
+    expectBounds (combo, expected_layout::comboBox, "combo box");
     EXPECT_EQ (combo.getName(), "new combo box");
     EXPECT_EQ (combo.getParentComponent(), nullptr);
     EXPECT_FALSE (combo.isShowing());
@@ -96,14 +114,15 @@ TEST_F (MainPanelTest, PlacesTheBarButtonsFromTheWidthsOfTheirOffImages)
     struct Case
     {
         const char* name;
-        BarButtonWidths offWidths; // 0: no images at all
+        BarButtonRow offWidths; // 0: no images at all
+        BarButtonRow expectedX; // each starts where the one before ends, less 0, 5, 2, 3 and 6
     };
 
     const Case cases[] {
-        { "all 160 wide", { 160, 160, 160, 160, 160 } },
-        { "all missing", { 0, 0, 0, 0, 0 } },
-        { "second missing", { 160, 0, 160, 160, 160 } },
-        { "uneven", { 100, 120, 140, 160, 180 } },
+        { "all 160 wide", { 160, 160, 160, 160, 160 }, expected_layout::barButtonXWith160WideImages },
+        { "all missing", { 0, 0, 0, 0, 0 }, expected_layout::barButtonXWithoutImages },
+        { "second missing", { 160, 0, 160, 160, 160 }, { 0, 155, 153, 310, 464 } },
+        { "uneven", { 100, 120, 140, 160, 180 }, { 0, 95, 213, 350, 504 } },
     };
 
     for (const auto& c : cases)
@@ -112,19 +131,19 @@ TEST_F (MainPanelTest, PlacesTheBarButtonsFromTheWidthsOfTheirOffImages)
         skinFolder().deleteRecursively();
         juce::ImageCache::releaseUnusedImages();
 
-        for (int i = 0; i < panel_layout::barButtonCount; ++i)
+        for (int i = 0; i < barButtonCount; ++i)
             if (c.offWidths[(size_t) i] > 0)
                 writeBarButtonImages (i, c.offWidths[(size_t) i], 61 + i);
 
         openEditor();
 
-        for (int i = 0; i < panel_layout::barButtonCount; ++i)
+        for (int i = 0; i < barButtonCount; ++i)
         {
             SCOPED_TRACE (i);
             const auto& button = *panel->barSelector->buttons[i];
             const auto width = c.offWidths[(size_t) i];
             const auto height = width > 0 ? 61 + i : 0;
-            EXPECT_EQ (button.getBounds(), juce::Rectangle<int> (expectedBarButtonX (c.offWidths, i), 0, width, height));
+            EXPECT_EQ (button.getBounds(), juce::Rectangle<int> (c.expectedX[(size_t) i], 0, width, height));
             EXPECT_EQ (button.offImage.getWidth(), width);
             EXPECT_EQ (button.onImage.isValid(), width > 0);
             EXPECT_EQ (button.hoverImage.isValid(), width > 0);

@@ -32,7 +32,7 @@ namespace
                                             product_files::getBigKnobStrip (skinFolder()),
                                             product_files::getBigButtonStrip (skinFolder()) };
 
-            for (int i = 0; i < panel_layout::barButtonCount; ++i)
+            for (int i = 0; i < barButtonCount; ++i)
                 for (auto* state : barButtonStates)
                     files.add (product_files::getBarButtonFolder (skinFolder(), i).getChildFile (state));
 
@@ -59,13 +59,13 @@ TEST_P (DamagedSkinTest, ThePanelBuildsAndPaintsWithoutTheImages)
     EXPECT_FALSE (panel->bigButton->knob.filmStrip.isValid());
     EXPECT_FALSE (panel->bigKnob->useLookAndFeel) << "a knob whose strip failed still draws no body";
 
-    ASSERT_EQ (panel->barSelector->buttons.size(), panel_layout::barButtonCount);
+    ASSERT_EQ (panel->barSelector->buttons.size(), barButtonCount);
 
-    for (int i = 0; i < panel_layout::barButtonCount; ++i)
+    for (int i = 0; i < barButtonCount; ++i)
     {
         SCOPED_TRACE (i);
         const auto& button = *panel->barSelector->buttons[i];
-        EXPECT_EQ (button.getBounds(), juce::Rectangle<int> (expectedBarButtonX ({}, i), 0, 0, 0));
+        EXPECT_EQ (button.getBounds(), juce::Rectangle<int> (expected_layout::barButtonXWithoutImages[(size_t) i], 0, 0, 0));
         EXPECT_FALSE (button.offImage.isValid() || button.hoverImage.isValid() || button.onImage.isValid());
     }
 
@@ -94,11 +94,11 @@ TEST_F (SkinFilesTest, TheRenderedSkinLoadsCompletelyAndOnlyOnce)
     EXPECT_EQ (panel->backgroundImage.getBounds(), juce::Rectangle<int> (designWidth, designHeight));
     // The renderer draws the knob's frames smaller than the knob and the switch's at its size.
     constexpr int renderedKnobFrameSize = 300;
-    constexpr int switchFrameSize = panel_layout::bigButton.width;
+    const int switchFrameSize = expected_layout::bigButton.getWidth();
     EXPECT_EQ (panel->bigKnob->filmStrip.getBounds(),
-               juce::Rectangle<int> (renderedKnobFrameSize, renderedKnobFrameSize * panel_layout::bigKnobFrames));
+               juce::Rectangle<int> (renderedKnobFrameSize, renderedKnobFrameSize * expected_layout::bigKnobFrames));
     EXPECT_EQ (panel->bigButton->knob.filmStrip.getBounds(),
-               juce::Rectangle<int> (switchFrameSize, switchFrameSize * panel_layout::bigButtonFrames));
+               juce::Rectangle<int> (switchFrameSize, switchFrameSize * expected_layout::bigButtonFrames));
 
     for (auto* button : panel->barSelector->buttons)
     {
