@@ -47,5 +47,6 @@
 #include "gui/DragComponent.h"
 #include "gui/Knob.h"
 #include "gui/ImageToggleButton.h"
+#include "gui/RegularFileInputStream.h"
 #include "gui/SkinImageLoader.h"
 #include "gui/TavoAudioProcessorEditor.h"

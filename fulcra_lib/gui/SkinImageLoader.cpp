@@ -1,16 +1,41 @@
 namespace fulcra
 {
 
+namespace
+{
+    // The buffer through which the framework itself reads image files.
+    constexpr int imageReadBufferSize = 8192;
+}
+
 juce::Image SkinImageLoader::load (const juce::File& imageFile)
 {
-    {
-        juce::FileInputStream stream (imageFile);
+    // The key juce::ImageCache::getFromFile keeps a file's image under, so both share it.
+    const auto cacheKey = imageFile.hashCode64();
+    auto image = juce::ImageCache::getFromHashCode (cacheKey);
 
-        if (! stream.openedOk() || ! hasAcceptableHeader (stream))
-            return {};
+    if (image.isNull())
+    {
+        image = decode (imageFile);
+        juce::ImageCache::addImageToCache (image, cacheKey);
     }
 
-    return juce::ImageCache::getFromFile (imageFile);
+    return image;
+}
+
+juce::Image SkinImageLoader::decode (const juce::File& imageFile)
+{
+    // Decoded from the file whose header was checked: the path may name another by now.
+    RegularFileInputStream file (imageFile);
+
+    if (! file.openedOk())
+        return {};
+
+    juce::BufferedInputStream stream (file, imageReadBufferSize);
+
+    if (! hasAcceptableHeader (stream) || ! stream.setPosition (0))
+        return {};
+
+    return juce::ImageFileFormat::loadFrom (stream);
 }
 
 bool SkinImageLoader::hasAcceptableHeader (juce::InputStream& stream)

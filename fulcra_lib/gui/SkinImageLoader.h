@@ -5,13 +5,15 @@ namespace fulcra
 
 /** Reads the images of an editor's skin from disk.
 
-    A skin folder is the user's to fill, so a file in it may hold anything. The
-    PNG signature and image header of a file are checked before the framework
+    A skin folder is the user's to fill, so a file in it may hold anything. A
+    file is read only when it is a regular file (RegularFileInputStream), and
+    its PNG signature and image header are checked before the framework
     decodes it: a file that is not a PNG, has a side of zero or beyond the
     bound, or would decode to more pixels than any skin needs loads as missing,
-    that is as an empty image, without a message. Accepted files are decoded
-    through juce::ImageCache, so an editor opened again gets the images that
-    the cache still holds without decoding them again.
+    that is as an empty image, without a message. Decoded images are shared
+    through juce::ImageCache under the key that juce::ImageCache::getFromFile
+    uses, so an editor opened again gets the images that the cache still holds
+    without decoding them again.
 
     Message thread: the editor's panel calls it while it is built. */
 class SkinImageLoader
@@ -38,6 +40,7 @@ public:
     static bool hasAcceptableHeader (juce::InputStream& stream);
 
 private:
+    static juce::Image decode (const juce::File& imageFile);
     static bool isAcceptableSize (juce::uint32 width, juce::uint32 height);
 };
 

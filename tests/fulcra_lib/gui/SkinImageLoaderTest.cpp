@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 #include "PngTestFiles.h"
+#include "SpecialFiles.h"
 
 using fulcra::SkinImageLoader;
 using gui_test_support::ScopedTempFolder;
@@ -45,6 +46,9 @@ namespace
 
     class BadSkinFileTest : public SkinImageLoaderTest,
                             public ::testing::WithParamInterface<png_test_files::BadFile> {};
+
+    class NotARegularSkinFileTest : public SkinImageLoaderTest,
+                                    public ::testing::WithParamInterface<special_files::Kind> {};
 }
 
 TEST_P (BadSkinFileTest, LoadsAsAnEmptyImage)
@@ -61,6 +65,18 @@ TEST_P (BadSkinFileTest, LoadsAsAnEmptyImage)
 
 INSTANTIATE_TEST_SUITE_P (SkinImageLoader, BadSkinFileTest, ::testing::ValuesIn (png_test_files::badFiles()),
                           png_test_files::nameOf);
+
+TEST_P (NotARegularSkinFileTest, LoadsAsAnEmptyImageWithoutWaiting)
+{
+    const special_files::SpecialFile special (GetParam(), file);
+    ASSERT_TRUE (special.wasMade());
+
+    const testing_helpers::HangWatchdog watchdog ("Loading a skin image that is no regular file");
+    EXPECT_FALSE (SkinImageLoader::load (file).isValid());
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryKind, NotARegularSkinFileTest, ::testing::ValuesIn (special_files::allKinds),
+                          [] (const auto& info) { return std::string (special_files::nameOf (info.param)); });
 
 TEST_F (SkinImageLoaderTest, AcceptsSizesUpToTheBoundsOfSideAndPixelCount)
 {
