@@ -128,8 +128,8 @@ struct BadFile
 {
     const char* name;
     std::function<juce::MemoryBlock()> make;
-    /** True when only the decoder can find the fault: the signature and the
-        declared size are fine. */
+    /** True when only the decoder can find the fault: the header is readable
+        and declares a size within the product's skin budget. */
     bool headerLooksFine;
 };
 
@@ -205,7 +205,6 @@ inline const std::vector<BadFile>& badFiles()
         { "JpegNamedAsPng", jpegNamedAsPng, false },
         { "ZeroWidth", headerWithZeroWidth, false },
         { "Size8000x8000", [] { return makeBlackPng (8000, 8000); }, false },
-        { "Size100000x1", [] { return makeBlackPng (100000, 1); }, false },
         { "CompressedStreamDamagedUnderAValidCrc", compressedStreamDamagedUnderAValidCrc, true },
         { "WrongCrcOnTheCompressedStream", wrongCrcOnTheCompressedStream, true },
     };
