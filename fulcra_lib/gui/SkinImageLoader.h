@@ -8,15 +8,17 @@ namespace fulcra
 
     A skin folder is the user's to fill, so a file in it may hold anything. A
     file is read only when it is a regular file (RegularFileInputStream), and
-    its PNG signature and image header are checked before the framework
-    decodes it.
+    its header is checked before the framework decodes it: the PNG signature and
+    image header, or a JPEG's markers up to its first scan with the size in its
+    frame header. The framework's decoders read both kinds whatever the file's
+    name, so a JPEG saved under a ".png" name is read as well.
 
     Every image handed out is charged against the budget, in the order the
     images are asked for; one that would take the total past the budget loads
     as missing and is not charged, so a later, smaller image may still fit.
     Missing means an empty image, without a message; so does a file that is
-    missing, is not a regular file, is not a PNG, declares a side of zero, or
-    cannot be decoded.
+    missing, is not a regular file, is neither PNG nor JPEG, declares a side of
+    zero, or cannot be decoded.
 
     Decoded images are shared through juce::ImageCache under the key that
     juce::ImageCache::getFromFile uses, so an editor opened again, or another
@@ -46,15 +48,19 @@ public:
     /** What is left of the budget. */
     juce::int64 getPixelsLeft() const noexcept { return pixelsLeft; }
 
-    /** The size declared by the PNG image header at the start of the stream;
-        nothing when the stream starts with none, or a side is zero or does not
-        fit 31 bits. Reads the stream's first 24 bytes. */
+    /** The size declared by the PNG image header or the JPEG frame header at the
+        start of the stream; nothing when the stream starts with neither, the
+        header is damaged or a side is zero. A PNG side must fit 31 bits; a JPEG
+        must reach its first scan through whole marker segments, with exactly
+        one frame header before it. Reads no further than that scan's marker. */
     static std::optional<DeclaredSize> readDeclaredSize (juce::InputStream& stream);
 
 private:
     juce::Image decodeIfItFits (const juce::File& imageFile) const;
     bool charge (const juce::Image& image) noexcept;
 
+    static std::optional<DeclaredSize> readPngSize (const juce::uint8* start, juce::InputStream& stream);
+    static std::optional<DeclaredSize> readJpegSize (juce::InputStream& stream);
 
     juce::int64 pixelsLeft;
 };

@@ -143,6 +143,88 @@ TEST_F (SkinImageLoaderTest, RefusesAPngWhoseFirstChunkIsNotTheImageHeader)
     EXPECT_FALSE (declaredSize (pngHeader (16, 16, "IHDR", 0x8000000du)).has_value());
 }
 
+TEST_F (SkinImageLoaderTest, ReadsTheJpegSizeFromItsOneFrameHeaderBeforeTheFirstScan)
+{
+    using namespace jpeg_test_files;
+
+    juce::MemoryBlock rest;
+    const auto encoded = makeNoiseJpeg (64, 48);
+    const auto segments = splitHeaders (encoded, rest);
+
+    const auto withFrame = [&] (juce::uint8 marker, const juce::MemoryBlock& content)
+    {
+        auto changed = segments;
+
+        for (auto& segment : changed)
+            if (segment.marker == baselineFrame)
+                segment = { marker, content };
+
+        return changed;
+    };
+
+    const auto inserted = [&] (size_t index, Segment segment)
+    {
+        auto changed = segments;
+        changed.insert (changed.begin() + (std::ptrdiff_t) index, std::move (segment));
+        return changed;
+    };
+
+    const auto withoutFrame = [&]
+    {
+        auto changed = segments;
+        changed.erase (std::remove_if (changed.begin(), changed.end(), [] (const Segment& s) { return s.marker == baselineFrame; }),
+                       changed.end());
+        return changed;
+    };
+
+    // Bytes put between the start of image and the first segment.
+    const auto withBytesBeforeTheFirstMarker = [&] (std::initializer_list<juce::uint8> bytes)
+    {
+        auto file = joinHeaders (segments, rest);
+        file.insert (juce::MemoryBlock (std::data (bytes), bytes.size()).getData(), bytes.size(), 2);
+        return file;
+    };
+
+    const auto shortFrame = [] { auto content = frameHeader (64, 48); content.setSize (4); return content; };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock file;
+        std::optional<DeclaredSize> expected;
+    };
+
+    const Case cases[] {
+        { "as encoded", encoded, DeclaredSize { 64, 48 } },
+        { "progressive frame", joinHeaders (withFrame (progressiveFrame, frameHeader (64, 48)), rest), DeclaredSize { 64, 48 } },
+        { "largest frame", joinHeaders (withFrame (baselineFrame, frameHeader (65535, 65535)), rest), DeclaredSize { 65535, 65535 } },
+        { "long application segment first",
+          joinHeaders (inserted (0, { firstApplicationSegment, juce::MemoryBlock (65533, true) }), rest), DeclaredSize { 64, 48 } },
+        { "fill bytes before a marker", withBytesBeforeTheFirstMarker ({ 0xff, 0xff }), DeclaredSize { 64, 48 } },
+        { "zero height", joinHeaders (withFrame (baselineFrame, frameHeader (64, 0)), rest), std::nullopt },
+        { "zero width", joinHeaders (withFrame (baselineFrame, frameHeader (0, 48)), rest), std::nullopt },
+        { "a second, larger frame header",
+          joinHeaders (inserted (segments.size() - 1, { baselineFrame, frameHeader (8000, 8000) }), rest), std::nullopt },
+        { "no frame header before the scan", joinHeaders (withoutFrame(), rest), std::nullopt },
+        { "frame header shorter than its size fields", joinHeaders (withFrame (baselineFrame, shortFrame()), rest), std::nullopt },
+        { "end of image before the scan", withBytesBeforeTheFirstMarker ({ 0xff, 0xd9 }), std::nullopt },
+        { "restart marker before the scan", withBytesBeforeTheFirstMarker ({ 0xff, 0xd0 }), std::nullopt },
+        { "a byte that starts no marker", withBytesBeforeTheFirstMarker ({ 0x00 }), std::nullopt },
+        { "segment length below its own size", withBytesBeforeTheFirstMarker ({ 0xff, 0xe1, 0x00, 0x01 }), std::nullopt },
+        { "cut short inside its headers", cutShortInItsHeaders(), std::nullopt },
+        { "start of image alone", juce::MemoryBlock (encoded.getData(), 2), std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto size = declaredSize (c.file);
+        EXPECT_EQ (size.has_value(), c.expected.has_value()) << c.name << ": " << describe (size);
+
+        if (size.has_value() && c.expected.has_value())
+            EXPECT_EQ (*size, *c.expected) << c.name << ": " << describe (size);
+    }
+}
+
 TEST_F (SkinImageLoaderTest, ChargesImagesInTheOrderAskedAndSkipsOnlyThoseThatDoNotFit)
 {
     struct Step { int width, height; bool loads; juce::int64 pixelsLeftAfter; };
@@ -169,19 +251,50 @@ TEST_F (SkinImageLoaderTest, ChargesImagesInTheOrderAskedAndSkipsOnlyThoseThatDo
     }
 }
 
-TEST_F (SkinImageLoaderTest, AcceptsAnImageThatFillsExactlyWhatIsLeftAndNoMore)
+// A JPEG carries its size in its frame header, which is checked like a PNG's.
+TEST_F (SkinImageLoaderTest, AcceptsAPngOrAJpegThatFillsExactlyWhatIsLeftAndNoMore)
 {
+    struct Case { const char* format; juce::MemoryBlock file; };
+
+    const Case cases[] {
+        { "PNG", encodePng (64, 48, juce::Colours::orange) },
+        { "JPEG", jpeg_test_files::makeNoiseJpeg (64, 48) },
+    };
+
     constexpr juce::int64 pixels = 64 * 48;
-    png_test_files::writeFile (file, encodePng (64, 48, juce::Colours::orange));
 
-    SkinImageLoader onePixelShort (pixels - 1);
-    EXPECT_FALSE (onePixelShort.load (file).isValid());
-    EXPECT_EQ (onePixelShort.getPixelsLeft(), pixels - 1);
-    EXPECT_FALSE (isCached (file)) << "refused from the header, before decoding";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.format);
+        juce::ImageCache::releaseUnusedImages();
+        png_test_files::writeFile (file, c.file);
 
-    SkinImageLoader exact (pixels);
-    EXPECT_EQ (exact.load (file).getBounds(), juce::Rectangle<int> (64, 48));
-    EXPECT_EQ (exact.getPixelsLeft(), 0);
+        SkinImageLoader onePixelShort (pixels - 1);
+        EXPECT_FALSE (onePixelShort.load (file).isValid());
+        EXPECT_EQ (onePixelShort.getPixelsLeft(), pixels - 1);
+        EXPECT_FALSE (isCached (file)) << "refused from the header, before decoding";
+
+        SkinImageLoader exact (pixels);
+        EXPECT_EQ (exact.load (file).getBounds(), juce::Rectangle<int> (64, 48));
+        EXPECT_EQ (exact.getPixelsLeft(), 0);
+    }
+}
+
+TEST_F (SkinImageLoaderTest, LoadsAJpegSavedUnderAPngName)
+{
+    png_test_files::writeFile (file, jpeg_test_files::makeFlatJpeg (40, 30, juce::Colours::orange));
+
+    SkinImageLoader loader (panel_layout::skinPixelBudget);
+    const auto image = loader.load (file);
+    ASSERT_EQ (image.getBounds(), juce::Rectangle<int> (40, 30));
+
+    // Lossy, so only close to the colour written.
+    const auto pixel = image.getPixelAt (20, 15);
+    const auto orange = juce::Colours::orange;
+    constexpr int tolerance = 8;
+    EXPECT_NEAR (pixel.getRed(), orange.getRed(), tolerance);
+    EXPECT_NEAR (pixel.getGreen(), orange.getGreen(), tolerance);
+    EXPECT_NEAR (pixel.getBlue(), orange.getBlue(), tolerance);
 }
 
 TEST_F (SkinImageLoaderTest, AMissingFileIsAnEmptyImage)

@@ -185,3 +185,19 @@ TEST_F (SkinBudgetTest, AnOversizedSkinStopsAtTheBudget)
     loaded[0] = loaded[1] = loaded[2] = true;
     expectLoaded (sizes, loaded);
 }
+
+TEST_F (SkinBudgetTest, AJpegBackgroundUnderItsPngNameIsShown)
+{
+    png_test_files::writeFile (product_files::getBackgroundImage (skinFolder()),
+                               jpeg_test_files::makeFlatJpeg (designWidth, designHeight, juce::Colours::orange));
+    openEditor();
+
+    ASSERT_EQ (panel->backgroundImage.getBounds(), juce::Rectangle<int> (designWidth, designHeight));
+
+    const auto snapshot = panel->createComponentSnapshot ({ 0, 0, 20, 20 });
+    const auto pixel = snapshot.getPixelAt (10, 10);
+    constexpr int tolerance = 8; // the format is lossy
+    EXPECT_NEAR (pixel.getRed(), juce::Colours::orange.getRed(), tolerance);
+    EXPECT_NEAR (pixel.getGreen(), juce::Colours::orange.getGreen(), tolerance);
+    EXPECT_NEAR (pixel.getBlue(), juce::Colours::orange.getBlue(), tolerance);
+}
