@@ -26,6 +26,7 @@
 #include <optional>
 
 #include "processor/Identifiers.h"
+#include "processor/SupportFolder.h"
 #include "state/ListenerCalls.h"
 #include "processor/BPMAndTimeSignature.h"
 #include "parameters/ParameterType.h"
