@@ -127,6 +127,11 @@ TEST_F (SkinBudgetTest, ASkinAtTheSizeThePanelShowsLoadsWhole)
 
     expectLoaded (sizes, allLoaded());
 
+    // Dressed again, as after a skin change, the buttons get the same share: the
+    // images they had are replaced, not counted twice.
+    panel->addButtonImages (skinFolder());
+    expectLoaded (sizes, allLoaded());
+
     // A second instance's editor on the same files holds the very same images:
     // together they hold one budget, not two.
     PloverAudioProcessor secondProcessor;
