@@ -23,8 +23,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "processor/Identifiers.h"
+#include "processor/SupportFolder.h"
 #include "state/ListenerCalls.h"
 #include "processor/BPMAndTimeSignature.h"
 #include "parameters/ParameterType.h"
@@ -47,5 +49,6 @@
 #include "gui/DragComponent.h"
 #include "gui/Knob.h"
 #include "gui/ImageToggleButton.h"
+#include "gui/RegularFileInputStream.h"
 #include "gui/SkinImageLoader.h"
 #include "gui/TavoAudioProcessorEditor.h"

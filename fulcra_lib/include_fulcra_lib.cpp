@@ -20,5 +20,6 @@
 #include "processor/TavoAudioProcessor.cpp"
 #include "gui/Knob.cpp"
 #include "gui/ImageToggleButton.cpp"
+#include "gui/RegularFileInputStream.cpp"
 #include "gui/SkinImageLoader.cpp"
 #include "gui/TavoAudioProcessorEditor.cpp"

@@ -5,9 +5,9 @@
 
 namespace
 {
-    void setFilmStrip (fulcra::Knob& knob, const juce::File& image, int frames)
+    void setFilmStrip (fulcra::Knob& knob, const juce::Image& strip, int frames)
     {
-        knob.filmStrip = fulcra::SkinImageLoader::load (image);
+        knob.filmStrip = strip;
         knob.numFrames = frames;
         knob.verticalStrip = true;
         // From now on the knob draws its strip, also when the image is missing.
@@ -19,10 +19,13 @@ MainUI::MainUI (fulcra::PluginState& stateToUse)
     : state (&stateToUse)
 {
     const auto skinFolder = getSkinFolder (*state);
-    backgroundImage = fulcra::SkinImageLoader::load (product_files::getBackgroundImage (skinFolder));
 
-    createBigKnob (skinFolder);
-    createBigButton (skinFolder);
+    // The bar-length buttons' images get what these leave of the budget (addButtonImages).
+    fulcra::SkinImageLoader skin (panel_layout::skinPixelBudget);
+    backgroundImage = skin.load (product_files::getBackgroundImage (skinFolder));
+
+    createBigKnob (skin.load (product_files::getBigKnobStrip (skinFolder)));
+    createBigButton (skin.load (product_files::getBigButtonStrip (skinFolder)));
     createComboBox();
     createBarSelector();
     addButtonImages (skinFolder);
@@ -60,19 +63,19 @@ juce::File MainUI::getSkinFolder (const fulcra::PluginState& s)
     return product_files::getSkinFolder (s.supportFolder, s.productFolderName);
 }
 
-void MainUI::createBigKnob (const juce::File& skinFolder)
+void MainUI::createBigKnob (const juce::Image& strip)
 {
     bigKnob = std::make_unique<fulcra::Knob>();
     addAndMakeVisible (*bigKnob);
-    setFilmStrip (*bigKnob, product_files::getBigKnobStrip (skinFolder), panel_layout::bigKnobFrames);
+    setFilmStrip (*bigKnob, strip, panel_layout::bigKnobFrames);
     bigKnob->setBounds (panel_layout::bigKnob.toRectangle());
 }
 
-void MainUI::createBigButton (const juce::File& skinFolder)
+void MainUI::createBigButton (const juce::Image& strip)
 {
     bigButton = std::make_unique<GifButton>();
     addAndMakeVisible (*bigButton);
-    setFilmStrip (bigButton->knob, product_files::getBigButtonStrip (skinFolder), panel_layout::bigButtonFrames);
+    setFilmStrip (bigButton->knob, strip, panel_layout::bigButtonFrames);
     bigButton->setBounds (panel_layout::bigButton.toRectangle());
 }
 
@@ -99,14 +102,16 @@ void MainUI::createBarSelector()
 void MainUI::addButtonImages (juce::File skinFolder)
 {
     const auto count = juce::jmin (panel_layout::barButtonCount, barSelector->buttons.size());
+    // The images they replace, if any, are not counted: they go.
+    fulcra::SkinImageLoader skin (panel_layout::skinPixelBudget - getPixelsOfBackgroundAndStrips());
     int x = 0;
 
     for (int i = 0; i < count; ++i)
     {
         const auto folder = product_files::getBarButtonFolder (skinFolder, i);
-        const auto off = fulcra::SkinImageLoader::load (folder.getChildFile (product_files::barButtonOffImageName));
-        const auto hover = fulcra::SkinImageLoader::load (folder.getChildFile (product_files::barButtonHoverImageName));
-        const auto on = fulcra::SkinImageLoader::load (folder.getChildFile (product_files::barButtonOnImageName));
+        const auto off = skin.load (folder.getChildFile (product_files::barButtonOffImageName));
+        const auto hover = skin.load (folder.getChildFile (product_files::barButtonHoverImageName));
+        const auto on = skin.load (folder.getChildFile (product_files::barButtonOnImageName));
 
         auto* button = barSelector->buttons[i];
         button->onImage = on;
@@ -118,6 +123,16 @@ void MainUI::addButtonImages (juce::File skinFolder)
         button->setBounds (x, 0, off.getWidth(), off.getHeight());
         x += off.getWidth();
     }
+}
+
+juce::int64 MainUI::getPixelsOfBackgroundAndStrips() const
+{
+    juce::int64 pixels = 0;
+
+    for (const auto& image : { backgroundImage, bigKnob->filmStrip, bigButton->knob.filmStrip })
+        pixels += (juce::int64) image.getWidth() * image.getHeight();
+
+    return pixels;
 }
 
 void MainUI::paint (juce::Graphics& g)

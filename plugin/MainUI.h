@@ -20,7 +20,10 @@ public:
     void resized() override;
     void comboBoxChanged (juce::ComboBox*) override;
 
-    /** Gives the bar-length buttons their images, sizes and places. */
+    /** Gives the bar-length buttons their images, sizes and places. The images
+        get what the background and the film strips leave of the skin's pixel
+        budget (panel_layout::skinPixelBudget), charged button by button, off
+        then hover then on. */
     void addButtonImages (juce::File skinFolder);
 
     /** The folder the skin images are read from. */
@@ -34,11 +37,12 @@ public:
     juce::Image backgroundImage;
 
 private:
-    void createBigKnob (const juce::File& skinFolder);
-    void createBigButton (const juce::File& skinFolder);
+    void createBigKnob (const juce::Image& strip);
+    void createBigButton (const juce::Image& strip);
     void createComboBox();
     void createBarSelector();
     void detachEverythingFromControls();
+    juce::int64 getPixelsOfBackgroundAndStrips() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainUI)
 };

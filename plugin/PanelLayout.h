@@ -40,4 +40,24 @@ constexpr int barButtonCount = 5;
     reaches back over the one before it. */
 constexpr std::array<int, barButtonCount> barButtonOverlaps { 0, 5, 2, 3, 6 };
 
+/** Each bar-length button has an image for off, for hovered and for on. */
+constexpr int barButtonImageCount = 3;
+
+constexpr juce::int64 areaOf (int width, int height) { return (juce::int64) width * height; }
+
+/** Most pixels the skin's images may hold together: what the panel can show of
+    each at one image pixel per design pixel, since the editor is never larger
+    than its design size. The background is drawn from its top-left design-size
+    area; each strip frame fills its control; a bar-length button's images are
+    stretched to the button, which shows no more than the selector's area:
+      1252 x 870                 1,089,240  background
+    + 622 x (622 x 129 frames)  49,908,036  big knob strip
+    + 321 x (321 x 5 frames)       515,205  big button strip
+    + 15 x (830 x 61)              759,450  bar-length button images
+    = 52,271,931 pixels, 209 MB once decoded to four bytes a pixel. */
+constexpr juce::int64 skinPixelBudget = areaOf (designWidth, designHeight)
+                                      + areaOf (bigKnob.width, bigKnob.height * bigKnobFrames)
+                                      + areaOf (bigButton.width, bigButton.height * bigButtonFrames)
+                                      + barButtonCount * barButtonImageCount * areaOf (barSelector.width, barSelector.height);
+
 } // namespace panel_layout

@@ -1,19 +1,123 @@
 namespace fulcra
 {
 
-juce::Image SkinImageLoader::load (const juce::File& imageFile)
+namespace
 {
-    {
-        juce::FileInputStream stream (imageFile);
+    // The buffer through which the framework itself reads image files.
+    constexpr int imageReadBufferSize = 8192;
 
-        if (! stream.openedOk() || ! hasAcceptableHeader (stream))
-            return {};
+    // Every file starts with two bytes that tell a PNG from a JPEG.
+    constexpr int formatTagSize = 2;
+
+    constexpr juce::uint8 jpegMarkerPrefix = 0xff;
+    constexpr juce::uint8 jpegStartOfImage = 0xd8;
+    constexpr juce::uint8 jpegStartOfScan = 0xda;
+
+    bool startsJpeg (const juce::uint8* start) { return start[0] == jpegMarkerPrefix && start[1] == jpegStartOfImage; }
+
+    /** Start-of-frame markers SOF0 to SOF15: C0 to CF but the Huffman table (C4),
+        the reserved JPG (C8) and the arithmetic conditioning (CC) markers. */
+    bool isJpegFrameHeader (juce::uint8 marker)
+    {
+        return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
     }
 
-    return juce::ImageCache::getFromFile (imageFile);
+    /** Markers that stand alone, without a length: none belongs before the first scan. */
+    bool isStandaloneJpegMarker (juce::uint8 marker)
+    {
+        constexpr juce::uint8 temporary = 0x01, firstRestart = 0xd0, endOfImage = 0xd9;
+        return marker == 0x00 || marker == temporary || (marker >= firstRestart && marker <= endOfImage);
+    }
+
+    std::optional<juce::uint8> readByte (juce::InputStream& stream)
+    {
+        juce::uint8 byte = 0;
+        return stream.read (&byte, 1) == 1 ? std::optional<juce::uint8> (byte) : std::nullopt;
+    }
+
+    std::optional<juce::uint16> readBigEndian16 (juce::InputStream& stream)
+    {
+        juce::uint8 bytes[2];
+        return stream.read (bytes, 2) == 2 ? std::optional<juce::uint16> (juce::ByteOrder::bigEndianShort (bytes)) : std::nullopt;
+    }
+
+    /** The next marker's code: a 0xFF prefix, any number of 0xFF fill bytes, then the code. */
+    std::optional<juce::uint8> readJpegMarker (juce::InputStream& stream)
+    {
+        auto byte = readByte (stream);
+
+        if (byte != jpegMarkerPrefix)
+            return std::nullopt;
+
+        while (byte == jpegMarkerPrefix)
+            byte = readByte (stream);
+
+        return byte;
+    }
 }
 
-bool SkinImageLoader::hasAcceptableHeader (juce::InputStream& stream)
+SkinImageLoader::SkinImageLoader (juce::int64 pixelBudget) noexcept
+    : pixelsLeft (pixelBudget)
+{
+}
+
+juce::Image SkinImageLoader::load (const juce::File& imageFile)
+{
+    // The key juce::ImageCache::getFromFile keeps a file's image under, so both share it.
+    const auto cacheKey = imageFile.hashCode64();
+    auto image = juce::ImageCache::getFromHashCode (cacheKey);
+
+    if (image.isNull())
+    {
+        image = decodeIfItFits (imageFile);
+        juce::ImageCache::addImageToCache (image, cacheKey);
+    }
+
+    return charge (image) ? image : juce::Image();
+}
+
+juce::Image SkinImageLoader::decodeIfItFits (const juce::File& imageFile) const
+{
+    // Decoded from the file whose header was checked: the path may name another by now.
+    RegularFileInputStream file (imageFile);
+
+    if (! file.openedOk())
+        return {};
+
+    juce::BufferedInputStream stream (file, imageReadBufferSize);
+    const auto size = readDeclaredSize (stream);
+
+    if (! size.has_value() || size->getNumPixels() > pixelsLeft || ! stream.setPosition (0))
+        return {};
+
+    return juce::ImageFileFormat::loadFrom (stream);
+}
+
+bool SkinImageLoader::charge (const juce::Image& image) noexcept
+{
+    if (! image.isValid())
+        return false;
+
+    const auto pixels = (juce::int64) image.getWidth() * (juce::int64) image.getHeight();
+
+    if (pixels > pixelsLeft)
+        return false;
+
+    pixelsLeft -= pixels;
+    return true;
+}
+
+std::optional<SkinImageLoader::DeclaredSize> SkinImageLoader::readDeclaredSize (juce::InputStream& stream)
+{
+    juce::uint8 start[formatTagSize];
+
+    if (stream.read (start, formatTagSize) != formatTagSize)
+        return std::nullopt;
+
+    return startsJpeg (start) ? readJpegSize (stream) : readPngSize (start, stream);
+}
+
+std::optional<SkinImageLoader::DeclaredSize> SkinImageLoader::readPngSize (const juce::uint8* start, juce::InputStream& stream)
 {
     // The signature, then the first chunk, which must be the 13-byte image
     // header "IHDR" that opens with the width and height, both big-endian.
@@ -21,25 +125,75 @@ bool SkinImageLoader::hasAcceptableHeader (juce::InputStream& stream)
     constexpr int signatureSize = (int) sizeof (signature);
     constexpr juce::uint32 imageHeaderLength = 13;
     constexpr int bytesToRead = signatureSize + 16;
+    constexpr juce::uint32 largestSide = 0x7fffffff; // a PNG's sides fit 31 bits
 
     juce::uint8 bytes[bytesToRead];
+    std::memcpy (bytes, start, formatTagSize);
 
-    if (stream.read (bytes, bytesToRead) != bytesToRead)
-        return false;
+    if (stream.read (bytes + formatTagSize, bytesToRead - formatTagSize) != bytesToRead - formatTagSize)
+        return std::nullopt;
 
     const auto* chunk = bytes + signatureSize;
+    const DeclaredSize size { juce::ByteOrder::bigEndianInt (chunk + 8), juce::ByteOrder::bigEndianInt (chunk + 12) };
 
-    return std::memcmp (bytes, signature, (size_t) signatureSize) == 0
-        && juce::ByteOrder::bigEndianInt (chunk) == imageHeaderLength
-        && std::memcmp (chunk + 4, "IHDR", 4) == 0
-        && isAcceptableSize (juce::ByteOrder::bigEndianInt (chunk + 8), juce::ByteOrder::bigEndianInt (chunk + 12));
+    const auto isImageHeader = std::memcmp (bytes, signature, (size_t) signatureSize) == 0
+                            && juce::ByteOrder::bigEndianInt (chunk) == imageHeaderLength
+                            && std::memcmp (chunk + 4, "IHDR", 4) == 0;
+
+    if (! isImageHeader || size.width == 0 || size.height == 0 || size.width > largestSide || size.height > largestSide)
+        return std::nullopt;
+
+    return size;
 }
 
-bool SkinImageLoader::isAcceptableSize (juce::uint32 width, juce::uint32 height)
+std::optional<SkinImageLoader::DeclaredSize> SkinImageLoader::readJpegSize (juce::InputStream& stream)
 {
-    return width > 0 && height > 0
-        && width <= maxSide && height <= maxSide
-        && (juce::int64) width * (juce::int64) height <= maxPixels;
+    // After the start of image: marker segments (marker, big-endian length that
+    // counts itself, content) up to the first scan. The decoder takes its size
+    // from the one frame header among them, precision byte then height then width.
+    constexpr int lengthSize = 2;
+    constexpr int frameSizeFieldsLength = 5;
+
+    std::optional<DeclaredSize> frameSize;
+
+    for (;;)
+    {
+        const auto marker = readJpegMarker (stream);
+
+        if (! marker.has_value() || isStandaloneJpegMarker (*marker))
+            return std::nullopt;
+
+        if (*marker == jpegStartOfScan)
+            return frameSize;
+
+        const auto length = readBigEndian16 (stream);
+
+        if (! length.has_value() || *length < lengthSize)
+            return std::nullopt;
+
+        auto contentLeft = (juce::int64) *length - lengthSize;
+
+        if (isJpegFrameHeader (*marker))
+        {
+            // A second frame header would change the size after it was checked.
+            if (frameSize.has_value() || contentLeft < frameSizeFieldsLength)
+                return std::nullopt;
+
+            const auto precision = readByte (stream);
+            const auto height = readBigEndian16 (stream);
+            const auto width = readBigEndian16 (stream);
+
+            if (! precision.has_value() || ! height.has_value() || ! width.has_value() || *height == 0 || *width == 0)
+                return std::nullopt;
+
+            frameSize = DeclaredSize { *width, *height };
+            contentLeft -= frameSizeFieldsLength;
+        }
+
+        // A file cut short shows at the next marker, which cannot be read.
+        if (! stream.setPosition (stream.getPosition() + contentLeft))
+            return std::nullopt;
+    }
 }
 
 } // namespace fulcra

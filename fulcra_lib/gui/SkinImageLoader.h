@@ -3,42 +3,66 @@
 namespace fulcra
 {
 
-/** Reads the images of an editor's skin from disk.
+/** Reads the images of an editor's skin from disk, within one budget of pixels
+    for the skin as a whole.
 
-    A skin folder is the user's to fill, so a file in it may hold anything. The
-    PNG signature and image header of a file are checked before the framework
-    decodes it: a file that is not a PNG, has a side of zero or beyond the
-    bound, or would decode to more pixels than any skin needs loads as missing,
-    that is as an empty image, without a message. Accepted files are decoded
-    through juce::ImageCache, so an editor opened again gets the images that
-    the cache still holds without decoding them again.
+    A skin folder is the user's to fill, so a file in it may hold anything. A
+    file is read only when it is a regular file (RegularFileInputStream), and
+    its header is checked before the framework decodes it: the PNG signature and
+    image header, or a JPEG's markers up to its first scan with the size in its
+    frame header. The framework's decoders read both kinds whatever the file's
+    name, so a JPEG saved under a ".png" name is read as well.
 
-    Message thread: the editor's panel calls it while it is built. */
+    Every image handed out is charged against the budget, in the order the
+    images are asked for; one that would take the total past the budget loads
+    as missing and is not charged, so a later, smaller image may still fit.
+    Missing means an empty image, without a message; so does a file that is
+    missing, is not a regular file, is neither PNG nor JPEG, declares a side of
+    zero, or cannot be decoded.
+
+    Decoded images are shared through juce::ImageCache under the key that
+    juce::ImageCache::getFromFile uses, so an editor opened again, or another
+    editor on the same files, gets the images the cache still holds without
+    decoding them again. Each loader charges them to its own budget.
+
+    Message thread: the editor's panel uses one while it is built. */
 class SkinImageLoader
 {
 public:
-    /** Longest side accepted. The tallest image of the product's skin, the knob's
-        film strip of 129 frames, is 38,700 pixels high; this leaves room for
-        larger frames and refuses absurd sizes such as 100000 x 1. */
-    static constexpr juce::uint32 maxSide = 65536;
+    /** The size a file's header declares. */
+    struct DeclaredSize
+    {
+        juce::uint32 width = 0, height = 0;
 
-    /** Most pixels accepted: 2^24, that is 64 MiB once decoded to ARGB, and the
-        decoder needs as much again while it works. The largest image of the
-        product's skin, the knob's film strip of 300 x 38,700, has 11.6 million,
-        so this leaves room for a re-rendered skin while an 8000 x 8000 image
-        (64 million pixels, 256 MiB) is refused. */
-    static constexpr juce::int64 maxPixels = juce::int64 (1) << 24;
+        juce::int64 getNumPixels() const noexcept { return (juce::int64) width * (juce::int64) height; }
+        bool operator== (const DeclaredSize& other) const noexcept { return width == other.width && height == other.height; }
+    };
 
-    /** The image in the file; an empty image when the file is missing, is not a
-        PNG, has a size refused above, or cannot be decoded. */
-    static juce::Image load (const juce::File& imageFile);
+    explicit SkinImageLoader (juce::int64 pixelBudget) noexcept;
 
-    /** True when the stream starts with the PNG signature and an image header
-        whose size is accepted. Reads at most the stream's first 24 bytes. */
-    static bool hasAcceptableHeader (juce::InputStream& stream);
+    /** The image in the file, charged against the budget; an empty image, not
+        charged, when the file is refused (see above) or the image does not fit
+        into what is left of the budget. */
+    juce::Image load (const juce::File& imageFile);
+
+    /** What is left of the budget. */
+    juce::int64 getPixelsLeft() const noexcept { return pixelsLeft; }
+
+    /** The size declared by the PNG image header or the JPEG frame header at the
+        start of the stream; nothing when the stream starts with neither, the
+        header is damaged or a side is zero. A PNG side must fit 31 bits; a JPEG
+        must reach its first scan through whole marker segments, with exactly
+        one frame header before it. Reads no further than that scan's marker. */
+    static std::optional<DeclaredSize> readDeclaredSize (juce::InputStream& stream);
 
 private:
-    static bool isAcceptableSize (juce::uint32 width, juce::uint32 height);
+    juce::Image decodeIfItFits (const juce::File& imageFile) const;
+    bool charge (const juce::Image& image) noexcept;
+
+    static std::optional<DeclaredSize> readPngSize (const juce::uint8* start, juce::InputStream& stream);
+    static std::optional<DeclaredSize> readJpegSize (juce::InputStream& stream);
+
+    juce::int64 pixelsLeft;
 };
 
 } // namespace fulcra

@@ -103,12 +103,8 @@ juce::File TavoAudioProcessorEditor::getSizeFile() const
 
 std::unique_ptr<juce::XmlElement> TavoAudioProcessorEditor::readSizeFile() const
 {
-    const auto file = getSizeFile();
-
-    if (! file.existsAsFile())
-        return nullptr;
-
-    juce::FileInputStream in (file);
+    // A FIFO, a device or a directory in its place counts as no file.
+    RegularFileInputStream in (getSizeFile());
 
     if (! in.openedOk())
         return nullptr;

@@ -31,8 +31,9 @@ public:
     /** The size file of this editor's processor; empty when there is no support folder. */
     juce::File getSizeFile() const;
 
-    /** The size file's root element, or nullptr when the file is missing, longer than
-        maxSizeFileBytes, or not safe to parse (XmlSafetyCheck) or malformed. */
+    /** The size file's root element, or nullptr when the file is missing or is not a
+        regular file (RegularFileInputStream), is longer than maxSizeFileBytes, or is
+        not safe to parse (XmlSafetyCheck) or malformed. */
     std::unique_ptr<juce::XmlElement> readSizeFile() const;
 
     static constexpr const char* sizeFileName = "GUISize.txt";

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 namespace fulcra
 {
 
 /** The machine-wide folder under which the library's products keep their files
     (the common application-data folder / "Application Support" / "FulcraVST"),
-    each in its own product folder. Kept apart from the processor so that tools
-    that write those files find the same folder without the audio modules.
-    Any thread; the folder is neither created nor checked. */
+    each in its own product folder. Kept apart from the processor and needing
+    nothing beyond juce_core, so that a tool that writes those files finds the
+    same folder without the audio modules, by including this header after
+    juce_core. Any thread; the folder is neither created nor checked. */
 inline juce::File getDefaultSupportFolder()
 {
     return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)

@@ -1,5 +1,3 @@
-#include "SupportFolder.h"
-
 namespace fulcra
 {
 

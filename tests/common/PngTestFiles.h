@@ -3,6 +3,8 @@
 #include <juce_graphics/juce_graphics.h>
 #include <gtest/gtest.h>
 
+#include "JpegTestFiles.h"
+
 #include <functional>
 #include <vector>
 
@@ -128,8 +130,8 @@ struct BadFile
 {
     const char* name;
     std::function<juce::MemoryBlock()> make;
-    /** True when only the decoder can find the fault: the signature and the
-        declared size are fine. */
+    /** True when only the decoder can find the fault: the header is readable
+        and declares a size within the product's skin budget. */
     bool headerLooksFine;
 };
 
@@ -175,15 +177,6 @@ inline juce::MemoryBlock signatureWithConvertedLineEnding()
     return png;
 }
 
-inline juce::MemoryBlock jpegNamedAsPng()
-{
-    juce::Image image (juce::Image::RGB, 32, 32, true, juce::SoftwareImageType());
-    image.clear (image.getBounds(), juce::Colours::orange);
-    juce::MemoryOutputStream out;
-    juce::JPEGImageFormat().writeImageToStream (image, out);
-    return out.getMemoryBlock();
-}
-
 inline juce::MemoryBlock headerWithZeroWidth()
 {
     auto png = makeBlackPng (16, 16);
@@ -193,7 +186,8 @@ inline juce::MemoryBlock headerWithZeroWidth()
     return png;
 }
 
-/** Every kind of file that must load as missing, by name. */
+/** Every kind of file that must load as missing, by name: damaged PNGs and
+    JPEGs, files that are neither, and a size beyond the skin's budget. */
 inline const std::vector<BadFile>& badFiles()
 {
     static const std::vector<BadFile> files {
@@ -202,12 +196,13 @@ inline const std::vector<BadFile>& badFiles()
         { "TruncatedInTheCompressedStream", truncatedInTheCompressedStream, true },
         { "TextFile", [] { return juce::MemoryBlock ("not an image\n", 13); }, false },
         { "SignatureWithConvertedLineEnding", signatureWithConvertedLineEnding, false },
-        { "JpegNamedAsPng", jpegNamedAsPng, false },
         { "ZeroWidth", headerWithZeroWidth, false },
         { "Size8000x8000", [] { return makeBlackPng (8000, 8000); }, false },
-        { "Size100000x1", [] { return makeBlackPng (100000, 1); }, false },
         { "CompressedStreamDamagedUnderAValidCrc", compressedStreamDamagedUnderAValidCrc, true },
         { "WrongCrcOnTheCompressedStream", wrongCrcOnTheCompressedStream, true },
+        { "JpegCutShortInItsHeaders", jpeg_test_files::cutShortInItsHeaders, false },
+        { "JpegCutShortInTheCompressedData", jpeg_test_files::cutShortInTheCompressedData, true },
+        { "JpegHuffmanTableCountingTooManyCodes", jpeg_test_files::huffmanTableCountingTooManyCodes, true },
     };
 
     return files;

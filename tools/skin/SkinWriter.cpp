@@ -1,5 +1,8 @@
 #include "SkinWriter.h"
 
+// The library's support folder without its module, which needs the audio
+// modules: the header needs only JUCE's core, included first as the module would.
+#include <juce_core/juce_core.h>
 #include <fulcra_lib/processor/SupportFolder.h>
 
 #include "ProductFiles.h"

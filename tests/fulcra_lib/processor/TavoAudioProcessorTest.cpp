@@ -66,6 +66,7 @@ TEST (ProcessorBase, StartsWithTheStateItsProductRelies)
     const auto expectedSupport = juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
                                      .getChildFile ("Application Support").getChildFile ("FulcraVST");
     EXPECT_EQ (state.supportFolder, expectedSupport);
+    EXPECT_EQ (fulcra::getDefaultSupportFolder(), expectedSupport) << "the library's header names it, as the skin tool does";
     EXPECT_TRUE (state.productFolderName.isEmpty());
 }
 
