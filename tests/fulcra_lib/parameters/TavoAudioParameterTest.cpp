@@ -32,10 +32,6 @@ namespace
         host.join();
         return text;
     }
-
-    const float nonFiniteValues[] { std::numeric_limits<float>::quiet_NaN(),
-                                    std::numeric_limits<float>::infinity(),
-                                    -std::numeric_limits<float>::infinity() };
 }
 
 //==============================================================================
@@ -203,36 +199,38 @@ TEST (ParameterSetValue, RunsCallbacksInOrderWithFreshRangedValues)
     EXPECT_TRUE (loop->isUpdatePending());
 }
 
-TEST (ParameterSetValue, UnchangedValueDoesNothing)
+struct IgnoredValueCase
+{
+    const char* description;
+    float value;
+};
+
+void PrintTo (const IgnoredValueCase& c, std::ostream* os) { *os << c.description; }
+
+class ParameterIgnoredValue : public ::testing::TestWithParam<IgnoredValueCase> {};
+
+/** The stored value again, NaN and the infinities change nothing: no callback, no
+    update, the guard and the value as they were. */
+TEST_P (ParameterIgnoredValue, ChangesNothing)
 {
     auto loop = makePlainLoop();
     int calls = 0;
     loop->callbacks.add ([&] (float) { ++calls; });
 
-    loop->setValue (0.75f);
+    loop->setValue (GetParam().value);
 
     EXPECT_EQ (calls, 0);
+    EXPECT_FLOAT_EQ (loop->getValue(), 0.75f);
     EXPECT_FALSE (loop->updatingControls);
     EXPECT_FALSE (loop->isUpdatePending());
 }
 
-TEST (ParameterSetValue, NonFiniteValuesChangeNothing)
-{
-    for (auto nonFinite : nonFiniteValues)
-    {
-        SCOPED_TRACE (nonFinite);
-        auto loop = makePlainLoop();
-        int calls = 0;
-        loop->callbacks.add ([&] (float) { ++calls; });
-
-        loop->setValue (nonFinite);
-
-        EXPECT_EQ (calls, 0);
-        EXPECT_FLOAT_EQ (loop->getValue(), 0.75f);
-        EXPECT_FALSE (loop->updatingControls);
-        EXPECT_FALSE (loop->isUpdatePending());
-    }
-}
+INSTANTIATE_TEST_SUITE_P (Values, ParameterIgnoredValue, ::testing::Values (
+    IgnoredValueCase { "the stored value", 0.75f },
+    IgnoredValueCase { "NaN", std::numeric_limits<float>::quiet_NaN() },
+    IgnoredValueCase { "infinity", std::numeric_limits<float>::infinity() },
+    IgnoredValueCase { "minus infinity", -std::numeric_limits<float>::infinity() }),
+    [] (const auto& testInfo) { return "case" + std::to_string (testInfo.index); });
 
 TEST (ParameterSetValue, AChangeFromAnotherThreadReachesListenersControlsAndValueOnTheMessageThread)
 {
