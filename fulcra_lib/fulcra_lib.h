@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "processor/Identifiers.h"
 #include "state/ListenerCalls.h"
