@@ -3,7 +3,9 @@
 #include "fulcra_lib.h"
 
 #include "processor/BPMAndTimeSignature.cpp"
+#include "parameters/EnablementMirror.cpp"
 #include "parameters/TavoAudioParameter.cpp"
+#include "parameters/ControlUpdateHandOff.cpp"
 #include "parameters/ParameterContextMenu.cpp"
 #include "gui/FulcraDefaultLookAndFeel.cpp"
 #include "gui/PopupDisplayComponent.cpp"

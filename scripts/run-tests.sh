@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: unit and integration tests in Release
 # (under a virtual X display, since some tests open real windows), the whole
-# suite again under AddressSanitizer and UBSan, and the threaded test under
+# suite again under AddressSanitizer and UBSan, and the threaded tests under
 # ThreadSanitizer.
 set -euo pipefail
 
@@ -29,12 +29,15 @@ xvfb-run -a -s "-screen 0 1920x1080x24" \
 xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --test-dir "$release" --output-on-failure --no-tests=error -j "$jobs" --timeout 300
 
-# ThreadSanitizer: only the threaded test, which runs audio, host automation, state
-# saves and restores and the editor at once; its own build builds nothing else.
-# Any report fails the run. (The sanitizer run above includes the same test.)
+# ThreadSanitizer: only the threaded tests. One runs audio, host automation, state
+# saves and restores and the editor at once; the other loads the bundle (built with
+# ThreadSanitizer too) into a plain VST3 host and releases instances in every order
+# on host threads while the plug-in's message thread runs. Its own build builds
+# nothing else. Any report fails the run. (The sanitizer run above includes both.)
 tsan="$root/build-tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARDIGO_BUILD_TESTS=ON -DTARDIGO_TSAN=ON
-cmake --build "$tsan" --parallel "$jobs" --target test_plugin_threads
+cmake --build "$tsan" --parallel "$jobs" --target test_plugin_threads test_vst3_host
 
 TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --test-dir "$tsan" --output-on-failure --no-tests=error -L '^test_plugin_threads$' --timeout 600
+    ctest --test-dir "$tsan" --output-on-failure --no-tests=error -j "$jobs" \
+        -L '^(test_plugin_threads|test_vst3_host)$' --timeout 600

@@ -31,7 +31,6 @@ TavoAudioParameter::TavoAudioParameter (const juce::String& paramIDToUse, juce::
     value = (double) defaultValue;
     value.addListener (this);
     callbacks.ensureStorageAllocated (reservedCallbacks);
-    messageThreadPoll.startTimer (messageThreadPollIntervalMs);
 }
 
 TavoAudioParameter::~TavoAudioParameter()
@@ -58,8 +57,9 @@ void TavoAudioParameter::setValue (float newValue)
 
     updatingControls = true;
     normalisedValue = (double) newValue;
+    const auto onMessageThread = parameter_detail::isOnMessageThread();
 
-    if (parameter_detail::isOnMessageThread())
+    if (onMessageThread)
         value = (double) newValue;
 
     for (int i = 0; i < callbacks.size(); ++i)
@@ -70,32 +70,32 @@ void TavoAudioParameter::setValue (float newValue)
             callback (getRangedValue());
     }
 
-    if (notifyControls)
-        requestControlUpdate();
+    if (! onMessageThread)
+        handOffChangeMadeElsewhere();
+    else if (notifyControls)
+        triggerAsyncUpdate();
 }
 
-void TavoAudioParameter::requestControlUpdate()
+void TavoAudioParameter::handOffChangeMadeElsewhere() noexcept
 {
     // Posting a message takes the queue's lock and may grow its storage, which the
-    // audio thread must not do; the poll posts for it instead.
-    if (parameter_detail::isOnMessageThread())
-        triggerAsyncUpdate();
-    else
+    // audio thread must not do: the hand-off posts for it.
+    if (notifyControls)
         controlUpdateRequested = true;
+
+    valueChangedElsewhere = true;
+
+    if (controlUpdateHandOff != nullptr)
+        controlUpdateHandOff->request();
 }
 
-void TavoAudioParameter::pollFromMessageThread()
+void TavoAudioParameter::takeChangesMadeElsewhere()
 {
-    value = normalisedValue.load();
-    refreshSliderEnablement();
+    if (valueChangedElsewhere.exchange (false))
+        value = normalisedValue.load();
 
     if (controlUpdateRequested.exchange (false))
         triggerAsyncUpdate();
-}
-
-void TavoAudioParameter::refreshSliderEnablement()
-{
-    primarySliderDisabled = slider != nullptr && ! slider->isEnabled();
 }
 
 bool TavoAudioParameter::isPrimarySliderDisabled() const
@@ -103,7 +103,7 @@ bool TavoAudioParameter::isPrimarySliderDisabled() const
     if (parameter_detail::isOnMessageThread())
         return slider != nullptr && ! slider->isEnabled();
 
-    return primarySliderDisabled;
+    return primarySliderEnablement.isDisabled();
 }
 
 float TavoAudioParameter::getDefaultValue() const { return defaultValue; }
@@ -305,7 +305,7 @@ void TavoAudioParameter::bind (juce::Slider* s)
     s->setRange (range.start, range.end, range.interval);
     s->setSkewFactor (range.skew, false);
     s->setValue (getRangedValue(), juce::dontSendNotification);
-    refreshSliderEnablement();
+    primarySliderEnablement.watch (s);
 }
 
 void TavoAudioParameter::bind (juce::Button* b)
@@ -361,7 +361,7 @@ void TavoAudioParameter::unbindControls()
     detach (linkedButton);
     detach (comboBox);
     detach (linkedComboBox);
-    refreshSliderEnablement();
+    primarySliderEnablement.watch (nullptr);
 
     // The bubble refers to its slider, which may be deleted right after this.
     popupDisplay.reset();

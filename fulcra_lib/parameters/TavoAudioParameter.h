@@ -3,6 +3,7 @@
 namespace fulcra
 {
 
+class ControlUpdateHandOff;
 class ModulationMatrixState;
 class PopupDisplayComponent;
 
@@ -12,8 +13,9 @@ class PopupDisplayComponent;
 
     A change made on the message thread posts the control update at once. A change
     made on any other thread (host automation on the audio thread, a state restore)
-    only raises a flag that the message thread polls, so that thread posts nothing,
-    takes no lock and allocates nothing. */
+    goes through the ControlUpdateHandOff of the processor that registered the
+    parameter, so that thread posts nothing, takes no lock and allocates nothing;
+    without one, such a change reaches the callbacks and getValue alone. */
 class TavoAudioParameter : public juce::AudioProcessorParameter,
                            public juce::Slider::Listener,
                            public juce::Button::Listener,
@@ -100,25 +102,17 @@ public:
     float defaultValue = 0.0f;
     juce::String name;
     /** The normalised value for message-thread users: written only on the message
-        thread, within one poll of a change made on another thread. */
+        thread, with the next hand-off after a change made on another thread. */
     juce::Value value;
     juce::NormalisableRange<float> range;
     juce::Array<Listener*> listeners;
     juce::Array<std::function<void (float)>> callbacks;
 
 private:
-    /** Runs on the message thread while the parameter lives. */
-    struct MessageThreadPoll : public juce::Timer
-    {
-        explicit MessageThreadPoll (TavoAudioParameter& p) : owner (p) {}
-        void timerCallback() override { owner.pollFromMessageThread(); }
-        TavoAudioParameter& owner;
-    };
+    friend class ControlUpdateHandOff;
 
     static constexpr int reservedCallbacks = 32;
     static constexpr int popupDistanceFromSlider = 10;
-    // Often enough that host automation moves a knob as smoothly as the knob repaints.
-    static constexpr int messageThreadPollIntervalMs = 30;
 
     float normalise (double rangedValue) const;
     int getIdValue() const;
@@ -127,20 +121,21 @@ private:
     void showPopupMenu (const juce::MouseEvent&);
     void resetSlidersToDefault();
     void placePopupDisplay();
-    void requestControlUpdate();
-    void pollFromMessageThread();
-    void refreshSliderEnablement();
+    void handOffChangeMadeElsewhere() noexcept;
+    /** Message thread, from the hand-off: the value and controls follow the changes
+        made on other threads since the last time. */
+    void takeChangesMadeElsewhere();
     bool isPrimarySliderDisabled() const;
 
     // The value itself; written by setValue on any thread.
     std::atomic<double> normalisedValue { 0.0 };
-    // Raised by setValue off the message thread; taken by the poll on the message thread.
+    // Raised by setValue off the message thread; taken on the message thread.
+    std::atomic<bool> valueChangedElsewhere { false };
     std::atomic<bool> controlUpdateRequested { false };
-    // Whether the primary slider or a parent is disabled; written on the message thread
-    // (bind, unbind, poll) for getText on other threads.
-    std::atomic<bool> primarySliderDisabled { false };
-    // Last, so it stops before anything it reads is destroyed.
-    MessageThreadPoll messageThreadPoll { *this };
+    // Set once, while the processor is built, by the hand-off it is attached to.
+    ControlUpdateHandOff* controlUpdateHandOff = nullptr;
+    // Whether the primary slider or a parent is disabled, for getText on other threads.
+    EnablementMirror primarySliderEnablement;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavoAudioParameter)
 };

@@ -1,6 +1,12 @@
 namespace fulcra
 {
 
+void processor_detail::MessageThreadHold::holdMessageThread()
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        lock.emplace();
+}
+
 TavoAudioProcessor::TavoAudioProcessor (const BusesProperties& buses)
     : juce::AudioProcessor (buses),
       state (*this)
@@ -14,6 +20,8 @@ TavoAudioProcessor::TavoAudioProcessor (const BusesProperties& buses)
 
 TavoAudioProcessor::~TavoAudioProcessor()
 {
+    state.controlUpdates.stop();
+    holdMessageThread();
     state.listeners.removeAllInstancesOf (this);
 }
 

@@ -3,14 +3,40 @@
 namespace fulcra
 {
 
+namespace processor_detail
+{
+    /** Holds the message thread through the last part of a processor's teardown.
+
+        A host may release a processor on any of its threads while the message thread
+        runs for other instances, and the message thread reaches the processor's
+        timers, pending updates, parameters and their values until they are gone. As
+        the processor's first base this is destroyed last, after the juce::AudioProcessor
+        base and the parameters it owns, so everything in between goes while the message
+        thread waits between two messages. */
+    class MessageThreadHold
+    {
+    protected:
+        /** The destroying thread, any: waits until the message thread is between two
+            messages and keeps it there until this object goes. Without a message
+            manager nothing runs there, and nothing is held. */
+        void holdMessageThread();
+
+    private:
+        std::optional<juce::MessageManagerLock> lock;
+    };
+}
+
 /** The library's processor base: owns the plug-in state, its tempo watcher,
     look-and-feel and support folder, answers the host's fixed queries and
     implements the host state block. A product supplies the audio work and the editor. */
-class TavoAudioProcessor : public juce::AudioProcessor,
+class TavoAudioProcessor : private processor_detail::MessageThreadHold,
+                           public juce::AudioProcessor,
                            public PluginState::Listener
 {
 public:
     explicit TavoAudioProcessor (const BusesProperties& buses);
+    /** Any thread: stops the hand-off of parameter changes, then holds the message
+        thread while the state, its timers and the parameters go. */
     ~TavoAudioProcessor() override;
 
     const juce::String getName() const override;

@@ -22,6 +22,7 @@ void PluginState::addAudioParameter (TavoAudioParameter* parameter, bool)
 {
     processor->addParameter (parameter);
     parameters.add (parameter);
+    controlUpdates.attach (*parameter);
     parameter->listeners.addIfNotAlreadyThere (this);
     parameterChanged (*parameter);
 }

@@ -24,7 +24,8 @@ public:
     ~PluginState() override;
 
     //==============================================================================
-    /** Construction only: registers the parameter with the processor, which owns it from then on. */
+    /** Construction only: registers the parameter with the processor, which owns it
+        from then on, and hands its changes made off the message thread to controlUpdates. */
     void addAudioParameter (TavoAudioParameter* parameter, bool unused = false);
     /** First parameter whose identifier matches exactly, or nullptr. */
     TavoAudioParameter* findParameter (juce::String paramID) const;
@@ -74,6 +75,9 @@ public:
     juce::File supportFolder;
     std::unique_ptr<FulcraDefaultLookAndFeel> lookAndFeel;
     juce::Array<TavoAudioParameter*> parameters;
+    /** Carries the parameters' changes made on other threads to the message thread;
+        the processor stops it before the parameters go. */
+    ControlUpdateHandOff controlUpdates;
     juce::String productFolderName;
     juce::HashMap<juce::String, juce::var> properties { propertySlots };
     juce::String presetName { "Init" };

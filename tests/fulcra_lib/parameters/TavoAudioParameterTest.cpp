@@ -3,7 +3,9 @@
 
 #include "TestHelpers.h"
 
+#include <atomic>
 #include <limits>
+#include <set>
 #include <thread>
 
 using fulcra::TavoAudioParameter;
@@ -32,10 +34,6 @@ namespace
         host.join();
         return text;
     }
-
-    const float nonFiniteValues[] { std::numeric_limits<float>::quiet_NaN(),
-                                    std::numeric_limits<float>::infinity(),
-                                    -std::numeric_limits<float>::infinity() };
 }
 
 //==============================================================================
@@ -120,7 +118,7 @@ TEST (ParameterTextEdges, BoundSliderInADisabledParentReadsDisabled)
     parameter->slider = nullptr;
 }
 
-TEST (ParameterTextEdges, DisabledHoldsOnTheMessageThreadAtOnceAndElsewhereAfterThePoll)
+TEST (ParameterTextEdges, DisabledHoldsOnEveryThreadAtOnce)
 {
     auto parameter = makePlainLoop();
     juce::Component parent;
@@ -130,17 +128,57 @@ TEST (ParameterTextEdges, DisabledHoldsOnTheMessageThreadAtOnceAndElsewhereAfter
 
     parent.setEnabled (false);
     EXPECT_EQ (parameter->getText (0.5f, 10), "Disabled");
-    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return textOnAnotherThread (*parameter) == "Disabled"; }));
+    EXPECT_EQ (textOnAnotherThread (*parameter), "Disabled");
 
     parent.setEnabled (true);
     EXPECT_EQ (parameter->getText (0.5f, 10), "3.00");
-    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return textOnAnotherThread (*parameter) == "3.00"; }));
+    EXPECT_EQ (textOnAnotherThread (*parameter), "3.00");
 
-    // Once unbound, the slider's state no longer counts anywhere, and at once.
+    // Once unbound, the slider's state no longer counts anywhere.
     parent.setEnabled (false);
-    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return textOnAnotherThread (*parameter) == "Disabled"; }));
     parameter->unbindControls();
     EXPECT_EQ (textOnAnotherThread (*parameter), "3.00");
+}
+
+/** Off the message thread, the text follows the enablement of the bound slider
+    however it changes: the slider itself, any parent above it, a move into
+    another parent, the loss of a parent. */
+TEST (ParameterTextEdges, DisabledElsewhereFollowsEveryParentAboveTheSlider)
+{
+    auto parameter = makePlainLoop();
+    juce::Component grandparent, elsewhere;
+    auto parent = std::make_unique<juce::Component>();
+    juce::Slider slider;
+    grandparent.addAndMakeVisible (*parent);
+    parent->addAndMakeVisible (slider);
+    parameter->bind (&slider);
+
+    const auto readsDisabled = [&] { return textOnAnotherThread (*parameter) == "Disabled"; };
+
+    grandparent.setEnabled (false);
+    EXPECT_TRUE (readsDisabled()) << "grandparent disabled";
+    grandparent.setEnabled (true);
+    EXPECT_FALSE (readsDisabled()) << "grandparent enabled again";
+
+    slider.setEnabled (false);
+    EXPECT_TRUE (readsDisabled()) << "slider disabled";
+    slider.setEnabled (true);
+
+    elsewhere.setEnabled (false);
+    elsewhere.addAndMakeVisible (slider);
+    EXPECT_TRUE (readsDisabled()) << "moved into a disabled parent";
+    grandparent.setEnabled (false);
+    elsewhere.setEnabled (true);
+    EXPECT_FALSE (readsDisabled()) << "the old parents no longer count";
+
+    grandparent.setEnabled (true);
+    parent->addAndMakeVisible (slider);
+    grandparent.setEnabled (false);
+    EXPECT_TRUE (readsDisabled()) << "moved back under the disabled grandparent";
+    parent.reset();
+    EXPECT_FALSE (readsDisabled()) << "its parent deleted";
+
+    parameter->unbindControls();
 }
 
 TEST (ParameterTextEdges, ABoundComboBoxIsReadOnlyOnTheMessageThread)
@@ -203,54 +241,38 @@ TEST (ParameterSetValue, RunsCallbacksInOrderWithFreshRangedValues)
     EXPECT_TRUE (loop->isUpdatePending());
 }
 
-TEST (ParameterSetValue, UnchangedValueDoesNothing)
+struct IgnoredValueCase
+{
+    const char* description;
+    float value;
+};
+
+void PrintTo (const IgnoredValueCase& c, std::ostream* os) { *os << c.description; }
+
+class ParameterIgnoredValue : public ::testing::TestWithParam<IgnoredValueCase> {};
+
+/** The stored value again, NaN and the infinities change nothing: no callback, no
+    update, the guard and the value as they were. */
+TEST_P (ParameterIgnoredValue, ChangesNothing)
 {
     auto loop = makePlainLoop();
     int calls = 0;
     loop->callbacks.add ([&] (float) { ++calls; });
 
-    loop->setValue (0.75f);
+    loop->setValue (GetParam().value);
 
     EXPECT_EQ (calls, 0);
+    EXPECT_FLOAT_EQ (loop->getValue(), 0.75f);
     EXPECT_FALSE (loop->updatingControls);
     EXPECT_FALSE (loop->isUpdatePending());
 }
 
-TEST (ParameterSetValue, NonFiniteValuesChangeNothing)
-{
-    for (auto nonFinite : nonFiniteValues)
-    {
-        SCOPED_TRACE (nonFinite);
-        auto loop = makePlainLoop();
-        int calls = 0;
-        loop->callbacks.add ([&] (float) { ++calls; });
-
-        loop->setValue (nonFinite);
-
-        EXPECT_EQ (calls, 0);
-        EXPECT_FLOAT_EQ (loop->getValue(), 0.75f);
-        EXPECT_FALSE (loop->updatingControls);
-        EXPECT_FALSE (loop->isUpdatePending());
-    }
-}
-
-TEST (ParameterSetValue, AChangeFromAnotherThreadReachesListenersControlsAndValueOnTheMessageThread)
-{
-    auto loop = makePlainLoop();
-    std::vector<juce::String> log;
-    RecordingListener listener (log, "A");
-    loop->listeners.add (&listener);
-    juce::Slider slider;
-    loop->bind (&slider);
-
-    std::thread host ([&] { loop->setValue (0.25f); });
-    host.join();
-
-    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return slider.getValue() == 1.0 && log.size() == 1; }));
-    EXPECT_EQ ((double) loop->value.getValue(), 0.25);
-    EXPECT_FALSE (loop->updatingControls);
-    loop->unbindControls();
-}
+INSTANTIATE_TEST_SUITE_P (Values, ParameterIgnoredValue, ::testing::Values (
+    IgnoredValueCase { "the stored value", 0.75f },
+    IgnoredValueCase { "NaN", std::numeric_limits<float>::quiet_NaN() },
+    IgnoredValueCase { "infinity", std::numeric_limits<float>::infinity() },
+    IgnoredValueCase { "minus infinity", -std::numeric_limits<float>::infinity() }),
+    [] (const auto& testInfo) { return "case" + std::to_string (testInfo.index); });
 
 TEST (ParameterSetValue, NoControlUpdateWhileNotifyControlsIsOff)
 {
@@ -302,4 +324,123 @@ TEST (ParameterSetValue, AListenerMayRemoveOthersWhileBeingTold)
 
     EXPECT_EQ (remover.calls, 1);
     EXPECT_TRUE (log.empty());
+}
+
+//==============================================================================
+/** A parameter with a bound slider and a listener, whose changes made on other
+    threads go through a hand-off of its own, as a processor's do. */
+class ParameterChangedElsewhere : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        handOff.attach (*loop);
+        loop->listeners.add (&listener);
+        loop->bind (&slider);
+    }
+
+    void TearDown() override { loop->unbindControls(); }
+
+    /** Runs on a host thread of its own until it returns. */
+    static void onAHostThread (const std::function<void()>& work)
+    {
+        std::thread host (work);
+        host.join();
+    }
+
+    /** Records the value each control refresh brings, on the message thread. */
+    struct RefreshLog : TavoAudioParameter::Listener
+    {
+        void parameterChanged (TavoAudioParameter& p) override { values.push_back (p.getValue()); }
+        void popupMenuResult (TavoAudioParameter&, int) override {}
+        std::vector<float> values;
+    };
+
+    std::unique_ptr<TavoAudioParameter> loop = makePlainLoop();
+    // After the parameter, so that it stops before the parameter goes.
+    fulcra::ControlUpdateHandOff handOff;
+    RefreshLog listener;
+    juce::Slider slider;
+};
+
+TEST_F (ParameterChangedElsewhere, ReachesListenersControlsAndValueOnTheMessageThread)
+{
+    onAHostThread ([&] { loop->setValue (0.25f); });
+
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return slider.getValue() == 1.0 && listener.values.size() == 1; }));
+    EXPECT_EQ ((double) loop->value.getValue(), 0.25);
+    EXPECT_FALSE (loop->updatingControls);
+}
+
+TEST_F (ParameterChangedElsewhere, ABurstGivesOneRefreshWithTheLastValue)
+{
+    constexpr int burstLength = 1000;
+
+    onAHostThread ([&]
+    {
+        for (int i = 0; i < burstLength; ++i)
+            loop->setValue ((float) (i % 4) / 4.0f);
+
+        loop->setValue (0.5f);
+    });
+
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return ! listener.values.empty(); }));
+    ASSERT_TRUE (testing_helpers::drainMessageQueue (2 * fulcra::ControlUpdateHandOff::restAfterHandOffMs));
+
+    EXPECT_EQ (listener.values, std::vector<float> { 0.5f });
+    EXPECT_EQ (slider.getValue(), 2.0);
+    EXPECT_EQ ((double) loop->value.getValue(), 0.5);
+}
+
+TEST_F (ParameterChangedElsewhere, WithoutNotifyControlsOnlyTheValueFollows)
+{
+    loop->notifyControls = false;
+    onAHostThread ([&] { loop->setValue (0.25f); });
+
+    EXPECT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return (double) loop->value.getValue() == 0.25; }));
+    ASSERT_TRUE (testing_helpers::drainMessageQueue());
+    EXPECT_TRUE (listener.values.empty());
+    EXPECT_EQ (slider.getValue(), 3.0);
+}
+
+/** Host automation on every block, here as fast as a thread can change the value:
+    the controls move while it lasts, not only once it ends, and never more often
+    than once every 16 ms (about a display frame), however many changes come. */
+TEST_F (ParameterChangedElsewhere, AStreamOfChangesMovesTheControlsWhileItLastsAtMostOncePerFrame)
+{
+    constexpr double minimumMsBetweenRefreshes = 16.0;
+    constexpr size_t refreshesToSee = 10;
+    std::atomic<bool> automating { true };
+    std::atomic<int> changes { 0 };
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    std::thread automation ([&]
+    {
+        for (int i = 0; automating; ++i, ++changes)
+            loop->setValue ((float) (i % 5) / 4.0f);
+    });
+
+    const auto sawEnough = testing_helpers::runMessageLoopUntil ([&] { return listener.values.size() >= refreshesToSee; });
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+    const auto refreshes = listener.values.size();
+    automating = false;
+    automation.join();
+
+    EXPECT_TRUE (sawEnough) << "refreshes while automating: " << refreshes << " for " << changes << " changes";
+    EXPECT_LE ((double) refreshes, elapsedMs / minimumMsBetweenRefreshes + 1.0)
+        << refreshes << " refreshes in " << elapsedMs << " ms";
+    EXPECT_GT (std::set<float> (listener.values.begin(), listener.values.end()).size(), 1u)
+        << "every refresh brought the same value";
+}
+
+TEST_F (ParameterChangedElsewhere, NothingFollowsOnceTheHandOffHasStopped)
+{
+    handOff.stop();
+    onAHostThread ([&] { loop->setValue (0.25f); });
+
+    ASSERT_TRUE (testing_helpers::drainMessageQueue (2 * fulcra::ControlUpdateHandOff::restAfterHandOffMs));
+    EXPECT_TRUE (listener.values.empty());
+    EXPECT_EQ (slider.getValue(), 3.0);
+    EXPECT_FLOAT_EQ (loop->getValue(), 0.25f);
 }

@@ -128,7 +128,7 @@ protected:
 
         dragKnob (*panel->bigKnob);
         panel->bigButton->setToggleState (! panel->bigButton->getToggleState(), juce::sendNotificationSync);
-        // Lets the poll and the control updates reach the open editor.
+        // Lets the hand-off and the control updates reach the open editor.
         testing_helpers::runMessageLoopFor (40);
         editor.reset();
     }
