@@ -29,51 +29,94 @@ namespace xml_safety_detail
     // The parser's own limits on the digits of a numeric character reference.
     constexpr int maxHexDigitsInReference = 8;
     constexpr int maxDecimalDigitsInReference = 12;
+
+    using Pointer = juce::String::CharPointerType;
+
+    struct Verdict
+    {
+        bool safe = true;
+        bool outerElementClosed = false;
+    };
+
+    /** Follows the toolkit parser's way through the outer element, with a depth
+        counter in place of its recursion, and never reads past the text's end. */
+    class ParserWalk
+    {
+    public:
+        explicit ParserWalk (Pointer start) : input (start) {}
+        Verdict walk();
+
+    private:
+        enum class TagEnd { noName, selfClosed, opened, stopped };
+
+        void readContent();
+        TagEnd readStartTag();
+        void skipWhiteSpaceAndComments();
+        juce::juce_wchar readNextChar();
+        void skipAttributeValue();
+        void skipQuotedString();
+        void skipReference();
+        void skipNumericReference();
+        void skipNamedReference();
+        bool skipCharacterBlock();
+        bool skipCData();
+        /** Moves past the next occurrence of terminator; false, without moving, when there is none. */
+        bool skipPast (const char* terminator);
+        void countName();
+        bool stopped() const { return outOfData || ! verdict.safe; }
+
+        Pointer input;
+        Verdict verdict;
+        bool outOfData = false;
+        bool insideOuterElement = false;
+        int names = 0;
+        int referencesInValue = 0;
+        juce::int64 referenceCopying = 0;
+    };
+
+    bool hasUnsafeConstruct (const juce::String& text)
+    {
+        return text.contains ("<!DOCTYPE") || text.contains ("&<");
+    }
+
+    bool endsInsideHexReference (const juce::String& text)
+    {
+        const auto lastAmpersand = text.lastIndexOfChar ('&');
+
+        if (lastAmpersand < 0)
+            return false;
+
+        const auto tail = text.substring (lastAmpersand + 1);
+
+        if (! (tail.startsWith ("#x") || tail.startsWith ("#X")))
+            return false;
+
+        const auto digits = tail.substring (2);
+        return digits.length() <= maxHexDigitsInReference && digits.containsOnly ("0123456789abcdefABCDEF");
+    }
+
+    Verdict examine (const juce::String& text)
+    {
+        if (hasUnsafeConstruct (text) || endsInsideHexReference (text))
+            return { false, false };
+
+        return ParserWalk (text.getCharPointer()).walk();
+    }
 }
 
 bool XmlSafetyCheck::isSafeToParse (const juce::String& text)
 {
-    return examine (text).safe;
+    return xml_safety_detail::examine (text).safe;
 }
 
 bool XmlSafetyCheck::isSafeToParseAsWholeElement (const juce::String& text)
 {
-    const auto verdict = examine (text);
+    const auto verdict = xml_safety_detail::examine (text);
     return verdict.safe && verdict.outerElementClosed;
 }
 
-XmlSafetyCheck::Verdict XmlSafetyCheck::examine (const juce::String& text)
-{
-    if (hasUnsafeConstruct (text) || endsInsideHexReference (text))
-        return { false, false };
-
-    return ParserWalk (text.getCharPointer()).walk();
-}
-
-bool XmlSafetyCheck::hasUnsafeConstruct (const juce::String& text)
-{
-    return text.contains ("<!DOCTYPE") || text.contains ("&<");
-}
-
-bool XmlSafetyCheck::endsInsideHexReference (const juce::String& text)
-{
-    const auto lastAmpersand = text.lastIndexOfChar ('&');
-
-    if (lastAmpersand < 0)
-        return false;
-
-    const auto tail = text.substring (lastAmpersand + 1);
-
-    if (! (tail.startsWith ("#x") || tail.startsWith ("#X")))
-        return false;
-
-    const auto digits = tail.substring (2);
-    return digits.length() <= xml_safety_detail::maxHexDigitsInReference
-            && digits.containsOnly ("0123456789abcdefABCDEF");
-}
-
 //==============================================================================
-XmlSafetyCheck::Verdict XmlSafetyCheck::ParserWalk::walk()
+xml_safety_detail::Verdict xml_safety_detail::ParserWalk::walk()
 {
     // Declaration, comments and instructions before the outer element, as the parser skips them.
     skipWhiteSpaceAndComments();
@@ -94,10 +137,8 @@ XmlSafetyCheck::Verdict XmlSafetyCheck::ParserWalk::walk()
     return verdict;
 }
 
-void XmlSafetyCheck::ParserWalk::readContent()
+void xml_safety_detail::ParserWalk::readContent()
 {
-    using namespace xml_safety_detail;
-
     for (int depth = 1;;)
     {
         const auto beforeWhiteSpace = input;
@@ -152,7 +193,7 @@ void XmlSafetyCheck::ParserWalk::readContent()
                 break;
 
             case TagEnd::opened:
-                if (++depth > maxNestingDepth)
+                if (++depth > XmlSafetyCheck::maxNestingDepth)
                     verdict.safe = false;
 
                 break;
@@ -167,10 +208,8 @@ void XmlSafetyCheck::ParserWalk::readContent()
     }
 }
 
-XmlSafetyCheck::ParserWalk::TagEnd XmlSafetyCheck::ParserWalk::readStartTag()
+xml_safety_detail::ParserWalk::TagEnd xml_safety_detail::ParserWalk::readStartTag()
 {
-    using namespace xml_safety_detail;
-
     ++input;
 
     if (endOfIdentifier (input) == input)
@@ -228,7 +267,7 @@ XmlSafetyCheck::ParserWalk::TagEnd XmlSafetyCheck::ParserWalk::readStartTag()
     }
 }
 
-void XmlSafetyCheck::ParserWalk::skipWhiteSpaceAndComments()
+void xml_safety_detail::ParserWalk::skipWhiteSpaceAndComments()
 {
     for (;;)
     {
@@ -243,7 +282,7 @@ void XmlSafetyCheck::ParserWalk::skipWhiteSpaceAndComments()
         if (*input != '<')
             return;
 
-        const auto isComment = xml_safety_detail::startsComment (input);
+        const auto isComment = startsComment (input);
         const auto isInstruction = input[1] == '?';
 
         if (! isComment && ! isInstruction)
@@ -267,7 +306,7 @@ void XmlSafetyCheck::ParserWalk::skipWhiteSpaceAndComments()
     }
 }
 
-juce::juce_wchar XmlSafetyCheck::ParserWalk::readNextChar()
+juce::juce_wchar xml_safety_detail::ParserWalk::readNextChar()
 {
     auto c = input.getAndAdvance();
 
@@ -280,7 +319,7 @@ juce::juce_wchar XmlSafetyCheck::ParserWalk::readNextChar()
     return c;
 }
 
-void XmlSafetyCheck::ParserWalk::skipAttributeValue()
+void xml_safety_detail::ParserWalk::skipAttributeValue()
 {
     constexpr juce::int64 quotes = 2;
     const auto start = input.getAddress();
@@ -290,11 +329,11 @@ void XmlSafetyCheck::ParserWalk::skipAttributeValue()
     const auto valueBytes = juce::jmax ((juce::int64) 0, (juce::int64) (input.getAddress() - start) - quotes);
     referenceCopying += referencesInValue * valueBytes;
 
-    if (referenceCopying > maxReferenceCopying)
+    if (referenceCopying > XmlSafetyCheck::maxReferenceCopying)
         verdict.safe = false;
 }
 
-void XmlSafetyCheck::ParserWalk::skipQuotedString()
+void xml_safety_detail::ParserWalk::skipQuotedString()
 {
     const auto quote = readNextChar();
 
@@ -339,7 +378,7 @@ void XmlSafetyCheck::ParserWalk::skipQuotedString()
     }
 }
 
-void XmlSafetyCheck::ParserWalk::skipReference()
+void xml_safety_detail::ParserWalk::skipReference()
 {
     ++input;
 
@@ -360,10 +399,8 @@ void XmlSafetyCheck::ParserWalk::skipReference()
         skipNamedReference();
 }
 
-void XmlSafetyCheck::ParserWalk::skipNumericReference()
+void xml_safety_detail::ParserWalk::skipNumericReference()
 {
-    using namespace xml_safety_detail;
-
     ++input;
 
     if (*input == 'x' || *input == 'X')
@@ -399,11 +436,11 @@ void XmlSafetyCheck::ParserWalk::skipNumericReference()
     ++input;
 }
 
-void XmlSafetyCheck::ParserWalk::skipNamedReference()
+void xml_safety_detail::ParserWalk::skipNamedReference()
 {
     // The parser's search for the ";" runs through the whole rest of the text, and in
     // character data it searches again for every "&" after a failed search.
-    for (int length = 0; length <= maxReferenceNameLength && ! input.isEmpty(); ++length, ++input)
+    for (int length = 0; length <= XmlSafetyCheck::maxReferenceNameLength && ! input.isEmpty(); ++length, ++input)
     {
         if (*input == ';')
         {
@@ -415,13 +452,13 @@ void XmlSafetyCheck::ParserWalk::skipNamedReference()
     verdict.safe = false;
 }
 
-bool XmlSafetyCheck::ParserWalk::skipCData()
+bool xml_safety_detail::ParserWalk::skipCData()
 {
     input += 9;
     return skipPast ("]]>");
 }
 
-bool XmlSafetyCheck::ParserWalk::skipPast (const char* terminator)
+bool xml_safety_detail::ParserWalk::skipPast (const char* terminator)
 {
     const auto end = input.indexOf (juce::CharPointer_ASCII (terminator));
 
@@ -432,7 +469,7 @@ bool XmlSafetyCheck::ParserWalk::skipPast (const char* terminator)
     return true;
 }
 
-bool XmlSafetyCheck::ParserWalk::skipCharacterBlock()
+bool xml_safety_detail::ParserWalk::skipCharacterBlock()
 {
     for (;;)
     {
@@ -443,7 +480,7 @@ bool XmlSafetyCheck::ParserWalk::skipCharacterBlock()
 
         if (c == '<')
         {
-            if (! xml_safety_detail::startsComment (input))
+            if (! startsComment (input))
                 return true;
 
             input += 4;
@@ -468,9 +505,9 @@ bool XmlSafetyCheck::ParserWalk::skipCharacterBlock()
     }
 }
 
-void XmlSafetyCheck::ParserWalk::countName()
+void xml_safety_detail::ParserWalk::countName()
 {
-    if (++names > maxNames)
+    if (++names > XmlSafetyCheck::maxNames)
         verdict.safe = false;
 }
 

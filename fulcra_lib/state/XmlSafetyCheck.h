@@ -54,55 +54,6 @@ public:
         returns the part it read as if it were whole; what follows the outer element
         (white space, comments, stray bytes) the parser never reads. */
     static bool isSafeToParseAsWholeElement (const juce::String& text);
-
-private:
-    using Pointer = juce::String::CharPointerType;
-
-    struct Verdict
-    {
-        bool safe = true;
-        bool outerElementClosed = false;
-    };
-
-    static Verdict examine (const juce::String& text);
-    static bool hasUnsafeConstruct (const juce::String& text);
-    static bool endsInsideHexReference (const juce::String& text);
-
-    /** Follows the toolkit parser's way through the outer element, with a depth
-        counter in place of its recursion, and never reads past the text's end. */
-    class ParserWalk
-    {
-    public:
-        explicit ParserWalk (Pointer start) : input (start) {}
-        Verdict walk();
-
-    private:
-        enum class TagEnd { noName, selfClosed, opened, stopped };
-
-        void readContent();
-        TagEnd readStartTag();
-        void skipWhiteSpaceAndComments();
-        juce::juce_wchar readNextChar();
-        void skipAttributeValue();
-        void skipQuotedString();
-        void skipReference();
-        void skipNumericReference();
-        void skipNamedReference();
-        bool skipCharacterBlock();
-        bool skipCData();
-        /** Moves past the next occurrence of terminator; false, without moving, when there is none. */
-        bool skipPast (const char* terminator);
-        void countName();
-        bool stopped() const { return outOfData || ! verdict.safe; }
-
-        Pointer input;
-        Verdict verdict;
-        bool outOfData = false;
-        bool insideOuterElement = false;
-        int names = 0;
-        int referencesInValue = 0;
-        juce::int64 referenceCopying = 0;
-    };
 };
 
 } // namespace fulcra
