@@ -362,6 +362,21 @@ TEST (HostStateBlock, TheBoundAppliesToTheTextAfterInvalidBytesAreReplaced)
     }
 }
 
+TEST (HostStateBlock, AThirtyThousandCharacterEscapedPresetNameRoundTripsExactly)
+{
+    const auto name = juce::String::repeatedString ("&", 30000);
+
+    auto saver = std::make_unique<PloverAudioProcessor>();
+    saver->state.presetName = name;
+    const auto saved = saveState (*saver);
+    ASSERT_TRUE (blockText (saved).contains ("&amp;&amp;"));
+
+    auto restored = std::make_unique<PloverAudioProcessor>();
+    restoreState (*restored, saved);
+    EXPECT_EQ (restored->state.presetName, name);
+    EXPECT_EQ (saveState (*restored), saved);
+}
+
 TEST (HostStateBlock, HostileTextsAreRefusedBeforeParsing)
 {
     juce::String deep;
