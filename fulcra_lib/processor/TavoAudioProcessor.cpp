@@ -38,8 +38,14 @@ void TavoAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void TavoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    storeEditorSizeInState();
-    const auto element = state.convertStateToXml();
+    std::unique_ptr<juce::XmlElement> element;
+
+    {
+        const juce::ScopedLock sl (stateLock);
+        storeEditorSizeInState();
+        element = state.convertStateToXml();
+    }
+
     HostStateBlock::write (*element, destData);
 }
 
@@ -62,9 +68,24 @@ void TavoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void TavoAudioProcessor::applyRestoredState (juce::XmlElement& element)
 {
-    const juce::ScopedLock sl (state.processor->getCallbackLock());
-    registerEditorSizeValues (element);
-    state.updateStateFromXML (&element);
+    // The callback lock comes first. While a save holds the state, the restore waits
+    // for it without the callback lock, so that audio never waits behind a save.
+    for (;;)
+    {
+        {
+            const juce::ScopedLock sl (state.processor->getCallbackLock());
+            const juce::ScopedTryLock noSaveRunning (stateLock);
+
+            if (noSaveRunning.isLocked())
+            {
+                registerEditorSizeValues (element);
+                state.updateStateFromXML (&element);
+                return;
+            }
+        }
+
+        const juce::ScopedLock waitForTheSave (stateLock);
+    }
 }
 
 void TavoAudioProcessor::storeEditorSizeInState()

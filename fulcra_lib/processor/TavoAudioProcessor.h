@@ -50,11 +50,13 @@ public:
     const juce::String getProgramName (int) override;
     void changeProgramName (int, const juce::String&) override;
 
-    /** Any thread the host saves from; takes no lock. */
+    /** Any thread the host saves from, beside audio processing: reads the state under
+        the state lock only, never the callback lock, so that a restore on another
+        thread cannot change the state meanwhile. */
     void getStateInformation (juce::MemoryBlock& destData) override;
     /** The host's state thread: checks and parses the block without a lock, holds the
-        callback lock only while the state is replaced, then takes the editor size
-        from the restored state. */
+        callback lock and then the state lock only while the state is replaced, then
+        takes the editor size from the restored state. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     const juce::String getInputChannelName (int channelIndex) const override;
@@ -81,6 +83,10 @@ private:
 
     static constexpr const char* uiWidthName = "UIWidth";
     static constexpr const char* uiHeightName = "UIHeight";
+
+    // Held by a save while it writes the editor size into the state and reads the
+    // state, and by a restore, inside the callback lock, while it replaces the state.
+    juce::CriticalSection stateLock;
 
     void applyRestoredState (juce::XmlElement& element);
     void storeEditorSizeInState();

@@ -79,7 +79,12 @@ juce::String HostStateBlock::extractText (const void* data, int sizeInBytes)
     if (textLength > (size_t) maxTextBytes)
         return {};
 
-    const auto valid = withValidUtf8 (text, textLength);
+    // Each invalid byte becomes three, so the bound applies again to what is parsed.
+    const auto valid = withValidUtf8 (text, textLength, (size_t) maxTextBytes);
+
+    if (valid.size() > (size_t) maxTextBytes)
+        return {};
+
     return juce::String (juce::CharPointer_UTF8 (valid.c_str()));
 }
 
@@ -93,25 +98,35 @@ std::unique_ptr<juce::XmlElement> HostStateBlock::read (const void* data, int si
     return juce::parseXML (text);
 }
 
-std::string HostStateBlock::withValidUtf8 (const char* bytes, size_t numBytes)
+std::string HostStateBlock::withValidUtf8 (const char* bytes, size_t numBytes, size_t maxResultBytes)
 {
     std::string result;
     result.reserve (numBytes);
     const auto* p = reinterpret_cast<const unsigned char*> (bytes);
 
-    for (size_t i = 0; i < numBytes;)
+    for (size_t i = 0; i < numBytes && result.size() <= maxResultBytes;)
     {
-        const auto length = host_state_block_detail::validSequenceLength (p + i, numBytes - i);
+        // Valid sequences are copied a run at a time.
+        auto runEnd = i;
 
-        if (length == 0)
+        while (runEnd < numBytes)
+        {
+            const auto length = host_state_block_detail::validSequenceLength (p + runEnd, numBytes - runEnd);
+
+            if (length == 0)
+                break;
+
+            runEnd += length;
+        }
+
+        result.append (bytes + i, runEnd - i);
+        i = runEnd;
+
+        if (i < numBytes)
         {
             result += host_state_block_detail::replacementCharacter;
             ++i;
-            continue;
         }
-
-        result.append (bytes + i, length);
-        i += length;
     }
 
     return result;

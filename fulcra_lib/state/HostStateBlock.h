@@ -25,8 +25,9 @@ public:
 
     /** The element held by a block, or nullptr when the block is rejected (too short,
         wrong magic, a length that is zero or negative, a text longer than
-        maxTextBytes) or its text gives no element that is safe to parse and whole;
-        what follows the element is ignored, as the parser ignores it.
+        maxTextBytes, before or after its invalid UTF-8 becomes U+FFFD) or its text
+        gives no element that is safe to parse and whole; what follows the element
+        is ignored, as the parser ignores it.
         A length beyond the block cuts the text at the block's end; nothing outside
         the block is read. */
     static std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
@@ -35,8 +36,9 @@ public:
     static juce::String extractText (const void* data, int sizeInBytes);
 
 private:
-    /** Invalid UTF-8 sequences become U+FFFD, so the parser never decodes past a byte it was given. */
-    static std::string withValidUtf8 (const char* bytes, size_t numBytes);
+    /** Invalid UTF-8 sequences become U+FFFD, so the parser never decodes past a byte it
+        was given. Stops once the result is longer than maxResultBytes. */
+    static std::string withValidUtf8 (const char* bytes, size_t numBytes, size_t maxResultBytes);
 };
 
 } // namespace fulcra

@@ -1,14 +1,19 @@
+#include <set>
+#include <string_view>
+
 namespace fulcra
 {
 
 namespace xml_safety_detail
 {
+    using Pointer = juce::String::CharPointerType;
+
     bool isXmlIdentifierChar (juce::juce_wchar c) noexcept
     {
         return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
     }
 
-    juce::String::CharPointerType endOfIdentifier (juce::String::CharPointerType p) noexcept
+    Pointer endOfIdentifier (Pointer p) noexcept
     {
         while (isXmlIdentifierChar (*p))
             ++p;
@@ -16,64 +21,211 @@ namespace xml_safety_detail
         return p;
     }
 
-    bool startsWith (juce::String::CharPointerType p, const char* text) noexcept
+    bool startsWith (Pointer p, const char* text) noexcept
     {
         return p.compareUpTo (juce::CharPointer_ASCII (text), (int) std::strlen (text)) == 0;
     }
 
-    bool startsComment (juce::String::CharPointerType p) noexcept
+    // The parser's markup is ASCII, and no byte of a multi-byte UTF-8 character is,
+    // so markup is looked for byte by byte.
+    bool startsComment (Pointer p) noexcept
     {
-        return p[0] == '<' && p[1] == '!' && p[2] == '-' && p[3] == '-';
+        const auto* bytes = p.getAddress();
+        return bytes[0] == '<' && bytes[1] == '!' && bytes[2] == '-' && bytes[3] == '-';
+    }
+
+    char byteAfter (Pointer p) noexcept
+    {
+        return p.getAddress()[1];
+    }
+
+    /** Where needle first occurs in text, or npos. Its last byte is compared first, so
+        that no run of its other bytes slows the search down. */
+    size_t findBytes (std::string_view text, std::string_view needle) noexcept
+    {
+        const auto last = needle.size() - 1;
+
+        for (size_t i = 0; i + needle.size() <= text.size(); ++i)
+            if (text[i + last] == needle[last] && text.substr (i, last) == needle.substr (0, last))
+                return i;
+
+        return std::string_view::npos;
+    }
+
+    /** The first of the stop bytes (or the text's end) from p on. */
+    Pointer skipToAnyOf (Pointer p, const char* stopBytes) noexcept
+    {
+        return Pointer (p.getAddress() + std::strcspn (p.getAddress(), stopBytes));
+    }
+
+    size_t bytesBetween (Pointer start, Pointer end) noexcept
+    {
+        return (size_t) (end.getAddress() - start.getAddress());
+    }
+
+    /** The bytes juce::String takes for a character code the parser appends: none for 0. */
+    size_t utf8Bytes (juce::uint32 code) noexcept
+    {
+        if (code == 0)      return 0;
+        if (code < 0x80)    return 1;
+        if (code < 0x800)   return 2;
+        if (code < 0x10000) return 3;
+        return 4;
     }
 
     // The parser's own limits on the digits of a numeric character reference.
     constexpr int maxHexDigitsInReference = 8;
     constexpr int maxDecimalDigitsInReference = 12;
+
+    struct Verdict
+    {
+        bool safe = true;
+        bool outerElementClosed = false;
+    };
+
+    /** The work juce::String does while the parser appends to one attribute value:
+        each append measures the value so far, and one that does not fit moves the
+        value into memory rounded up to four bytes (the terminating zero included).
+        A value beyond the processor's caches costs several times as much a byte. */
+    class ValueBuilding
+    {
+    public:
+        void startValue() noexcept
+        {
+            length = 0;
+            allocated = 0;
+        }
+
+        void append (size_t bytes) noexcept
+        {
+            if (bytes == 0)
+                return;
+
+            const auto needed = length + bytes + 1;
+            auto touched = length;
+
+            if (allocated < needed)
+            {
+                touched += allocated;
+                allocated = (needed + 3) & ~(size_t) 3;
+            }
+
+            work += (juce::int64) touched * (length > cachedValueBytes ? beyondCacheWeight : 1);
+            length += bytes;
+        }
+
+        juce::int64 totalWork() const noexcept { return work; }
+
+    private:
+        // Measured: from values of a few megabytes a byte costs three to four times as
+        // much as in values of up to a megabyte.
+        static constexpr size_t cachedValueBytes = 1024 * 1024;
+        static constexpr juce::int64 beyondCacheWeight = 4;
+
+        size_t length = 0, allocated = 0;
+        juce::int64 work = 0;
+    };
+
+    /** Follows the toolkit parser's way through the outer element, with a depth
+        counter in place of its recursion, and never reads past the text's end. */
+    class ParserWalk
+    {
+    public:
+        explicit ParserWalk (const juce::String& text)
+            : input (text.getCharPointer()),
+              textEnd (text.getCharPointer().getAddress() + text.getNumBytesAsUTF8())
+        {
+        }
+
+        Verdict walk();
+
+    private:
+        enum class TagEnd { noName, selfClosed, opened, stopped };
+
+        void readContent();
+        TagEnd readStartTag();
+        void skipWhiteSpaceAndComments();
+        juce::juce_wchar readNextChar();
+        void skipQuotedString();
+        /** Moves past a reference; returns the bytes the parser appends for it. */
+        size_t skipReference();
+        size_t skipNumericReference();
+        size_t skipNamedReference();
+        bool skipCharacterBlock();
+        bool skipCData();
+        /** Moves past the next occurrence of terminator; false, without moving, when there is none. */
+        bool skipPast (std::string_view terminator);
+        /** Moves to the next occurrence of the character; false, without moving, when there is none. */
+        bool skipTo (char character);
+        std::string_view rest() const noexcept;
+        void countNode();
+        void countName (Pointer start);
+        void appendToValue (size_t bytes);
+        bool stopped() const { return outOfData || ! verdict.safe; }
+
+        Pointer input;
+        const char* const textEnd;
+        Verdict verdict;
+        bool outOfData = false;
+        bool insideOuterElement = false;
+        int nodes = 0;
+        int references = 0;
+        size_t nameBytes = 0;
+        std::set<std::string_view> distinctNames;
+        ValueBuilding valueBuilding;
+    };
+
+    std::string_view bytesOf (const juce::String& text)
+    {
+        return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    }
+
+    bool hasUnsafeConstruct (const juce::String& text)
+    {
+        const auto bytes = bytesOf (text);
+        return findBytes (bytes, "<!DOCTYPE") != std::string_view::npos || findBytes (bytes, "&<") != std::string_view::npos;
+    }
+
+    bool endsInsideHexReference (const juce::String& text)
+    {
+        const auto bytes = bytesOf (text);
+        const auto lastAmpersand = bytes.rfind ('&');
+
+        if (lastAmpersand == std::string_view::npos)
+            return false;
+
+        const auto tail = bytes.substr (lastAmpersand + 1);
+
+        if (! (tail.substr (0, 2) == "#x" || tail.substr (0, 2) == "#X"))
+            return false;
+
+        const auto digits = tail.substr (2);
+        return digits.size() <= (size_t) maxHexDigitsInReference
+                && digits.find_first_not_of ("0123456789abcdefABCDEF") == std::string_view::npos;
+    }
+
+    Verdict examine (const juce::String& text)
+    {
+        if (hasUnsafeConstruct (text) || endsInsideHexReference (text))
+            return { false, false };
+
+        return ParserWalk (text).walk();
+    }
 }
 
 bool XmlSafetyCheck::isSafeToParse (const juce::String& text)
 {
-    return examine (text).safe;
+    return xml_safety_detail::examine (text).safe;
 }
 
 bool XmlSafetyCheck::isSafeToParseAsWholeElement (const juce::String& text)
 {
-    const auto verdict = examine (text);
+    const auto verdict = xml_safety_detail::examine (text);
     return verdict.safe && verdict.outerElementClosed;
 }
 
-XmlSafetyCheck::Verdict XmlSafetyCheck::examine (const juce::String& text)
-{
-    if (hasUnsafeConstruct (text) || endsInsideHexReference (text))
-        return { false, false };
-
-    return ParserWalk (text.getCharPointer()).walk();
-}
-
-bool XmlSafetyCheck::hasUnsafeConstruct (const juce::String& text)
-{
-    return text.contains ("<!DOCTYPE") || text.contains ("&<");
-}
-
-bool XmlSafetyCheck::endsInsideHexReference (const juce::String& text)
-{
-    const auto lastAmpersand = text.lastIndexOfChar ('&');
-
-    if (lastAmpersand < 0)
-        return false;
-
-    const auto tail = text.substring (lastAmpersand + 1);
-
-    if (! (tail.startsWith ("#x") || tail.startsWith ("#X")))
-        return false;
-
-    const auto digits = tail.substring (2);
-    return digits.length() <= xml_safety_detail::maxHexDigitsInReference
-            && digits.containsOnly ("0123456789abcdefABCDEF");
-}
-
 //==============================================================================
-XmlSafetyCheck::Verdict XmlSafetyCheck::ParserWalk::walk()
+xml_safety_detail::Verdict xml_safety_detail::ParserWalk::walk()
 {
     // Declaration, comments and instructions before the outer element, as the parser skips them.
     skipWhiteSpaceAndComments();
@@ -94,10 +246,8 @@ XmlSafetyCheck::Verdict XmlSafetyCheck::ParserWalk::walk()
     return verdict;
 }
 
-void XmlSafetyCheck::ParserWalk::readContent()
+void xml_safety_detail::ParserWalk::readContent()
 {
-    using namespace xml_safety_detail;
-
     for (int depth = 1;;)
     {
         const auto beforeWhiteSpace = input;
@@ -110,6 +260,7 @@ void XmlSafetyCheck::ParserWalk::readContent()
         {
             // Character data: the parser goes back to include the white space it skipped.
             input = beforeWhiteSpace;
+            countNode();
 
             if (! skipCharacterBlock())
                 return;
@@ -117,17 +268,19 @@ void XmlSafetyCheck::ParserWalk::readContent()
             continue;
         }
 
-        if (input[1] == '/')
+        if (byteAfter (input) == '/')
         {
-            // The parser takes any end tag for its element's own, and stays put on one without ">".
-            const auto close = input.indexOf ((juce::juce_wchar) '>');
+            // The parser takes any end tag for its element's own. On one without a ">"
+            // after it the parser stays put, so every enclosing element ends there too,
+            // the outer one without its end tag.
+            if (! skipTo ('>'))
+                return;
 
-            if (close >= 0)
-                input += close + 1;
+            ++input;
 
             if (--depth == 0)
             {
-                verdict.outerElementClosed = close >= 0;
+                verdict.outerElementClosed = true;
                 return;
             }
 
@@ -136,6 +289,8 @@ void XmlSafetyCheck::ParserWalk::readContent()
 
         if (startsWith (input, "<![CDATA["))
         {
+            countNode();
+
             if (! skipCData())
                 return;
 
@@ -152,7 +307,7 @@ void XmlSafetyCheck::ParserWalk::readContent()
                 break;
 
             case TagEnd::opened:
-                if (++depth > maxNestingDepth)
+                if (++depth > XmlSafetyCheck::maxNestingDepth)
                     verdict.safe = false;
 
                 break;
@@ -167,10 +322,8 @@ void XmlSafetyCheck::ParserWalk::readContent()
     }
 }
 
-XmlSafetyCheck::ParserWalk::TagEnd XmlSafetyCheck::ParserWalk::readStartTag()
+xml_safety_detail::ParserWalk::TagEnd xml_safety_detail::ParserWalk::readStartTag()
 {
-    using namespace xml_safety_detail;
-
     ++input;
 
     if (endOfIdentifier (input) == input)
@@ -182,7 +335,7 @@ XmlSafetyCheck::ParserWalk::TagEnd XmlSafetyCheck::ParserWalk::readStartTag()
             return TagEnd::noName;
     }
 
-    countName();
+    countName (input);
     input = endOfIdentifier (input);
 
     for (;;)
@@ -209,6 +362,7 @@ XmlSafetyCheck::ParserWalk::TagEnd XmlSafetyCheck::ParserWalk::readStartTag()
         if (! isXmlIdentifierChar (c))
             return TagEnd::stopped;
 
+        const auto nameStart = input;
         input = endOfIdentifier (input);
         skipWhiteSpaceAndComments();
 
@@ -220,15 +374,15 @@ XmlSafetyCheck::ParserWalk::TagEnd XmlSafetyCheck::ParserWalk::readStartTag()
         if (*input != '"' && *input != '\'')
             return TagEnd::stopped;
 
-        countName();
-        skipAttributeValue();
+        countName (nameStart);
+        skipQuotedString();
 
         if (stopped())
             return TagEnd::stopped;
     }
 }
 
-void XmlSafetyCheck::ParserWalk::skipWhiteSpaceAndComments()
+void xml_safety_detail::ParserWalk::skipWhiteSpaceAndComments()
 {
     for (;;)
     {
@@ -243,8 +397,8 @@ void XmlSafetyCheck::ParserWalk::skipWhiteSpaceAndComments()
         if (*input != '<')
             return;
 
-        const auto isComment = xml_safety_detail::startsComment (input);
-        const auto isInstruction = input[1] == '?';
+        const auto isComment = startsComment (input);
+        const auto isInstruction = byteAfter (input) == '?';
 
         if (! isComment && ! isInstruction)
             return;
@@ -257,6 +411,11 @@ void XmlSafetyCheck::ParserWalk::skipWhiteSpaceAndComments()
             return;
         }
 
+        countNode();
+
+        if (stopped())
+            return;
+
         input += isComment ? 4 : 2;
 
         if (! skipPast (isComment ? "-->" : "?>"))
@@ -267,7 +426,7 @@ void XmlSafetyCheck::ParserWalk::skipWhiteSpaceAndComments()
     }
 }
 
-juce::juce_wchar XmlSafetyCheck::ParserWalk::readNextChar()
+juce::juce_wchar xml_safety_detail::ParserWalk::readNextChar()
 {
     auto c = input.getAndAdvance();
 
@@ -280,22 +439,9 @@ juce::juce_wchar XmlSafetyCheck::ParserWalk::readNextChar()
     return c;
 }
 
-void XmlSafetyCheck::ParserWalk::skipAttributeValue()
+void xml_safety_detail::ParserWalk::skipQuotedString()
 {
-    constexpr juce::int64 quotes = 2;
-    const auto start = input.getAddress();
-    referencesInValue = 0;
-    skipQuotedString();
-
-    const auto valueBytes = juce::jmax ((juce::int64) 0, (juce::int64) (input.getAddress() - start) - quotes);
-    referenceCopying += referencesInValue * valueBytes;
-
-    if (referenceCopying > maxReferenceCopying)
-        verdict.safe = false;
-}
-
-void XmlSafetyCheck::ParserWalk::skipQuotedString()
-{
+    valueBuilding.startValue();
     const auto quote = readNextChar();
 
     while (! stopped())
@@ -310,37 +456,40 @@ void XmlSafetyCheck::ParserWalk::skipQuotedString()
 
         if (c == '&')
         {
-            ++referencesInValue;
-            skipReference();
+            appendToValue (skipReference());
             continue;
         }
 
-        for (;;)
+        // A run of plain text, appended at its end.
+        const auto runStart = input;
+        const char runEnds[] = { (char) quote, '&', 0 };
+        input = skipToAnyOf (input, runEnds);
+        const auto character = *input;
+
+        if (character == 0)
         {
-            const auto character = *input;
+            outOfData = true;
+            continue;
+        }
 
-            if (character == quote)
-            {
-                ++input;
-                return;
-            }
+        appendToValue (bytesBetween (runStart, input));
 
-            if (character == '&')
-                break;
-
-            if (character == 0)
-            {
-                outOfData = true;
-                break;
-            }
-
+        if (character == quote)
+        {
             ++input;
+            return;
         }
     }
 }
 
-void XmlSafetyCheck::ParserWalk::skipReference()
+size_t xml_safety_detail::ParserWalk::skipReference()
 {
+    if (++references > XmlSafetyCheck::maxReferences)
+    {
+        verdict.safe = false;
+        return 0;
+    }
+
     ++input;
 
     for (auto* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
@@ -350,92 +499,125 @@ void XmlSafetyCheck::ParserWalk::skipReference()
         if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (named), length) == 0)
         {
             input += length;
-            return;
+            return 1;
         }
     }
 
     if (*input == '#')
-        skipNumericReference();
-    else
-        skipNamedReference();
+        return skipNumericReference();
+
+    return skipNamedReference();
 }
 
-void XmlSafetyCheck::ParserWalk::skipNumericReference()
+size_t xml_safety_detail::ParserWalk::skipNumericReference()
 {
-    using namespace xml_safety_detail;
-
     ++input;
+    juce::int64 code = 0;
 
     if (*input == 'x' || *input == 'X')
     {
         ++input;
 
         for (int digits = 0; *input != ';'; ++input)
-            if (juce::CharacterFunctions::getHexDigitValue (*input) < 0 || ++digits > maxHexDigitsInReference)
+        {
+            const auto digit = juce::CharacterFunctions::getHexDigitValue (*input);
+
+            if (digit < 0 || ++digits > maxHexDigitsInReference)
                 break;
+
+            code = (code << 4) | digit;
+        }
 
         // The parser steps over whatever ended the digits, the text's end included.
         if (input.isEmpty())
+        {
             verdict.safe = false;
-        else
-            ++input;
+            return 0;
+        }
 
-        return;
+        ++input;
+        return utf8Bytes ((juce::uint32) code);
     }
 
-    // Anything else after "#" the parser keeps as text.
+    // Anything else after "#" the parser keeps as text, after an "&".
     if (! (*input >= '0' && *input <= '9'))
-        return;
+        return 1;
 
+    // Every character up to the ";" counts as a digit, as in the parser.
     for (int digits = 0; *input != ';'; ++input)
     {
         if (*input == 0)
-            return;
+            return 0;
 
         if (++digits > maxDecimalDigitsInReference)
             break;
+
+        code = code * 10 + ((juce::int64) *input - '0');
     }
 
     ++input;
+    return utf8Bytes ((juce::uint32) code);
 }
 
-void XmlSafetyCheck::ParserWalk::skipNamedReference()
+size_t xml_safety_detail::ParserWalk::skipNamedReference()
 {
     // The parser's search for the ";" runs through the whole rest of the text, and in
-    // character data it searches again for every "&" after a failed search.
-    for (int length = 0; length <= maxReferenceNameLength && ! input.isEmpty(); ++length, ++input)
+    // character data it searches again for every "&" after a failed search. It appends
+    // an unknown name as it stands.
+    const auto nameStart = input;
+
+    for (int length = 0; length <= XmlSafetyCheck::maxReferenceNameLength && ! input.isEmpty(); ++length, ++input)
     {
         if (*input == ';')
         {
+            const auto nameLength = bytesBetween (nameStart, input);
             ++input;
-            return;
+            return nameLength;
         }
     }
 
     verdict.safe = false;
+    return 0;
 }
 
-bool XmlSafetyCheck::ParserWalk::skipCData()
+bool xml_safety_detail::ParserWalk::skipCData()
 {
     input += 9;
     return skipPast ("]]>");
 }
 
-bool XmlSafetyCheck::ParserWalk::skipPast (const char* terminator)
+bool xml_safety_detail::ParserWalk::skipPast (std::string_view terminator)
 {
-    const auto end = input.indexOf (juce::CharPointer_ASCII (terminator));
+    const auto found = findBytes (rest(), terminator);
 
-    if (end < 0)
+    if (found == std::string_view::npos)
         return false;
 
-    input += end + (int) std::strlen (terminator);
+    input = Pointer (input.getAddress() + found + terminator.size());
     return true;
 }
 
-bool XmlSafetyCheck::ParserWalk::skipCharacterBlock()
+bool xml_safety_detail::ParserWalk::skipTo (char character)
+{
+    const auto found = rest().find (character);
+
+    if (found == std::string_view::npos)
+        return false;
+
+    input = Pointer (input.getAddress() + found);
+    return true;
+}
+
+std::string_view xml_safety_detail::ParserWalk::rest() const noexcept
+{
+    return { input.getAddress(), (size_t) (textEnd - input.getAddress()) };
+}
+
+bool xml_safety_detail::ParserWalk::skipCharacterBlock()
 {
     for (;;)
     {
+        input = skipToAnyOf (input, "<&");
         const auto c = *input;
 
         if (c == 0)
@@ -443,8 +625,13 @@ bool XmlSafetyCheck::ParserWalk::skipCharacterBlock()
 
         if (c == '<')
         {
-            if (! xml_safety_detail::startsComment (input))
+            if (! startsComment (input))
                 return true;
+
+            countNode();
+
+            if (! verdict.safe)
+                return false;
 
             input += 4;
 
@@ -460,17 +647,32 @@ bool XmlSafetyCheck::ParserWalk::skipCharacterBlock()
 
             if (! verdict.safe)
                 return false;
-
-            continue;
         }
-
-        ++input;
     }
 }
 
-void XmlSafetyCheck::ParserWalk::countName()
+void xml_safety_detail::ParserWalk::countNode()
 {
-    if (++names > maxNames)
+    if (++nodes > XmlSafetyCheck::maxNodes)
+        verdict.safe = false;
+}
+
+void xml_safety_detail::ParserWalk::countName (Pointer start)
+{
+    countNode();
+    const std::string_view name (start.getAddress(), bytesBetween (start, endOfIdentifier (start)));
+    nameBytes += name.size();
+    distinctNames.insert (name);
+
+    if ((int) distinctNames.size() > XmlSafetyCheck::maxDistinctNames || nameBytes > (size_t) XmlSafetyCheck::maxNameBytes)
+        verdict.safe = false;
+}
+
+void xml_safety_detail::ParserWalk::appendToValue (size_t bytes)
+{
+    valueBuilding.append (bytes);
+
+    if (valueBuilding.totalWork() > XmlSafetyCheck::maxValueBuildingWork)
         verdict.safe = false;
 }
 

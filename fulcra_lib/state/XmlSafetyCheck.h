@@ -8,9 +8,13 @@ namespace fulcra
     The toolkit's parser recurses once per nesting level, reads past the end of its
     text for a few malformed inputs, loops forever on others, and takes time that
     grows with the square of the text for some hostile ones, so a damaged or hostile
-    host block or size file could crash or stall the host. A text this library
-    writes nests two levels deep, uses none of the refused constructs and stays far
-    inside every bound below, so every such text passes. Pure; any thread. */
+    host block or size file could crash or stall the host. The check follows the
+    parser's way through the text in one pass and bounds each cost of the parser that
+    grows faster than the text, or costs far more a byte than the text itself: with
+    every bound spent, a text of the host block's 8 MiB restores in less than twice
+    the time of the largest state the library writes. A text this library writes
+    nests two levels deep, uses none of the refused constructs and stays inside every
+    bound below, so every such text passes. Pure; any thread. */
 class XmlSafetyCheck
 {
 public:
@@ -18,21 +22,45 @@ public:
         far below what exhausts a host thread's stack. */
     static constexpr int maxNestingDepth = 256;
 
-    /** Element and attribute names in the outer element. The parser pools every
-        name, and adding a new one to the pool costs time that grows with the pool,
-        so a text of hundreds of thousands of distinct names takes minutes. A state
-        carries a few per registered record (this product: about a dozen); 65536 of
-        them cost the pool a fraction of a second. */
-    static constexpr int maxNames = 65536;
+    /** Elements, attributes, text sections (character data, CDATA), comments and
+        instructions, in the outer element and before it: the parser allocates or
+        searches for each (65536 take it 5 to 10 ms; 8 MiB of CDATA sections, 0.1 s).
+        A state carries a few per registered record. */
+    static constexpr int maxNodes = 65536;
 
-    /** The parser's copying for character references in attribute values, counted
-        as references times the value's length in bytes: the parser copies the value
-        read so far once per reference. A value of 128 KiB may consist of references
-        alone, and the worst text within the bound parses in about a quarter of a
-        second; an 8 MiB value full of them (minutes of copying) is refused. The
-        writer escapes only the few "&", "<", ">" and quote characters of texts such
-        as preset names. */
-    static constexpr juce::int64 maxReferenceCopying = (juce::int64) 1 << 32;
+    /** Distinct element and attribute names. The parser keeps every name in one
+        sorted array, the toolkit's name pool, so each new name moves the names that
+        sort after it: 65535 of them in descending order take the parser 0.3 s. A
+        state carries a few per registered record (this product's about a dozen); the
+        largest families the library writes are a float-array group's arrays, up to
+        1026 names, and the matrix's seven a row. 4096 in the worst order take 1 ms. */
+    static constexpr int maxDistinctNames = 4096;
+
+    /** Bytes of the element and attribute names, each occurrence counted: the pool
+        compares each name with a dozen of its own, up to the length they share. The
+        library writes names of a few bytes; 256 KiB of names that share all but
+        their last bytes take the parser 9 ms, 8 MiB of them 0.16 s. */
+    static constexpr int maxNameBytes = 256 * 1024;
+
+    /** Character references, in attribute values and character data: the parser
+        builds a string for each, up to a third of a microsecond a reference (8 MiB of
+        them take it 0.4 s). The writer writes one for each "&", "<", ">", quote,
+        control character and character beyond ASCII of a text such as a preset name. */
+    static constexpr int maxReferences = 32768;
+
+    /** The work of building attribute values, in bytes, summed over the text. The
+        parser appends to a value once per character reference and once per run of
+        plain text between them; each append measures the whole value built so far,
+        and one that outgrows the value's memory copies it into memory four bytes
+        larger, so a long value of references costs time that grows with the square
+        of its length. Counted as the bytes measured plus the bytes copied, and four
+        times that for a value beyond a megabyte (memory beyond the processor's caches
+        costs three to four times as much a byte), this work is at most 4 * n * n for
+        string values of n characters altogether, whatever characters they hold: the
+        writer escapes a character as at most four bytes. The bound admits 16384 such
+        characters, and 32768 (maxReferences) that escape to one byte ("&", "<", ">",
+        quotes); the worst value within it parses in about 25 ms. */
+    static constexpr juce::int64 maxValueBuildingWork = (juce::int64) 1 << 30;
 
     /** A named reference ("&amp;") whose ";" is further away than this is refused:
         the parser looks for the ";" through the rest of the text, once per "&" in
@@ -44,9 +72,8 @@ public:
         inside a hexadecimal character reference (read past the end), and, inside
         the outer element as the parser reads it: a processing instruction (the
         parser can loop forever on one followed by text), nesting deeper than
-        maxNestingDepth, more than maxNames names, more reference copying than
-        maxReferenceCopying, or a named reference without a ";" within
-        maxReferenceNameLength characters. */
+        maxNestingDepth, or more than any of the other bounds above. Takes time in
+        proportion to the text's length (8 MiB in about 20 ms). */
     static bool isSafeToParse (const juce::String& text);
 
     /** isSafeToParse, and the parser finishes the outer element on its own "/>" or on
@@ -54,55 +81,6 @@ public:
         returns the part it read as if it were whole; what follows the outer element
         (white space, comments, stray bytes) the parser never reads. */
     static bool isSafeToParseAsWholeElement (const juce::String& text);
-
-private:
-    using Pointer = juce::String::CharPointerType;
-
-    struct Verdict
-    {
-        bool safe = true;
-        bool outerElementClosed = false;
-    };
-
-    static Verdict examine (const juce::String& text);
-    static bool hasUnsafeConstruct (const juce::String& text);
-    static bool endsInsideHexReference (const juce::String& text);
-
-    /** Follows the toolkit parser's way through the outer element, with a depth
-        counter in place of its recursion, and never reads past the text's end. */
-    class ParserWalk
-    {
-    public:
-        explicit ParserWalk (Pointer start) : input (start) {}
-        Verdict walk();
-
-    private:
-        enum class TagEnd { noName, selfClosed, opened, stopped };
-
-        void readContent();
-        TagEnd readStartTag();
-        void skipWhiteSpaceAndComments();
-        juce::juce_wchar readNextChar();
-        void skipAttributeValue();
-        void skipQuotedString();
-        void skipReference();
-        void skipNumericReference();
-        void skipNamedReference();
-        bool skipCharacterBlock();
-        bool skipCData();
-        /** Moves past the next occurrence of terminator; false, without moving, when there is none. */
-        bool skipPast (const char* terminator);
-        void countName();
-        bool stopped() const { return outOfData || ! verdict.safe; }
-
-        Pointer input;
-        Verdict verdict;
-        bool outOfData = false;
-        bool insideOuterElement = false;
-        int names = 0;
-        int referencesInValue = 0;
-        juce::int64 referenceCopying = 0;
-    };
 };
 
 } // namespace fulcra

@@ -323,6 +323,60 @@ TEST (HostStateBlock, TextsLongerThanTheBoundAreRefused)
     }
 }
 
+// Each invalid byte becomes a three-byte replacement character: the text handed on
+// to the check and the parser is what the bound applies to.
+TEST (HostStateBlock, TheBoundAppliesToTheTextAfterInvalidBytesAreReplaced)
+{
+    constexpr auto bound = fulcra::HostStateBlock::maxTextBytes;
+    const std::string head ("<PluginState preset=\""), tail ("\"/>");
+    constexpr auto replacementBytes = 3;
+
+    const auto blockWithPreset = [&] (int validBytes, int invalidBytes)
+    {
+        const auto text = head + std::string ((size_t) validBytes, 'p') + std::string ((size_t) invalidBytes, '\xff') + tail;
+        juce::MemoryOutputStream block;
+        block.writeInt ((int) fulcra::HostStateBlock::magic);
+        block.writeInt ((int) text.size());
+        block.write (text.data(), text.size());
+        block.writeByte (0);
+        return block.getMemoryBlock();
+    };
+
+    const auto room = bound - (int) (head.size() + tail.size());
+    constexpr auto invalid = 1000;
+
+    struct Case { const char* name; juce::MemoryBlock block; bool read; };
+    const Case cases[] = {
+        { "replaced, at the bound", blockWithPreset (room - replacementBytes * invalid, invalid), true },
+        { "replaced, one byte beyond the bound", blockWithPreset (room - replacementBytes * invalid + 1, invalid), false },
+        { "within the bound only before replacing", blockWithPreset (0, room), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (blockText (c.block).isNotEmpty(), c.read) << c.name;
+
+        TestProcessor processor;
+        restoreState (processor, c.block);
+        EXPECT_EQ (processor.state.presetName != "Init", c.read) << c.name;
+    }
+}
+
+TEST (HostStateBlock, AThirtyThousandCharacterEscapedPresetNameRoundTripsExactly)
+{
+    const auto name = juce::String::repeatedString ("&", 30000);
+
+    auto saver = std::make_unique<PloverAudioProcessor>();
+    saver->state.presetName = name;
+    const auto saved = saveState (*saver);
+    ASSERT_TRUE (blockText (saved).contains ("&amp;&amp;"));
+
+    auto restored = std::make_unique<PloverAudioProcessor>();
+    restoreState (*restored, saved);
+    EXPECT_EQ (restored->state.presetName, name);
+    EXPECT_EQ (saveState (*restored), saved);
+}
+
 TEST (HostStateBlock, HostileTextsAreRefusedBeforeParsing)
 {
     juce::String deep;

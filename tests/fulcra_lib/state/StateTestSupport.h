@@ -6,6 +6,9 @@
 #include "TestHelpers.h"
 #include "TestProcessor.h"
 
+#include <ctime>
+#include <limits>
+
 namespace state_testing
 {
 
@@ -39,6 +42,32 @@ public:
     float hookFactor = 1.0f;
     bool suspendedAtPresetLoaded = false;
 };
+
+/** CPU time of the calling thread, in milliseconds: what other work on the machine
+    takes does not count, so the times of two pieces of work measured one after the
+    other compare fairly on a busy machine. */
+inline double threadCpuMilliseconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+}
+
+/** The least thread CPU time the work took in a few runs: a busy machine only ever makes work slower. */
+template <typename Work>
+double fastestOf (int runs, Work&& work)
+{
+    auto fastest = std::numeric_limits<double>::max();
+
+    for (int i = 0; i < runs; ++i)
+    {
+        const auto start = threadCpuMilliseconds();
+        work();
+        fastest = std::min (fastest, threadCpuMilliseconds() - start);
+    }
+
+    return fastest;
+}
 
 /** The element's text as the host block carries it. */
 inline juce::String singleLine (const juce::XmlElement& element)

@@ -110,11 +110,25 @@ protected:
             EXPECT_FALSE (parameter->getCurrentValueAsText().isEmpty()) << parameter->paramID;
     }
 
-    void saveAndRestore()
+    juce::MemoryBlock save()
     {
         juce::MemoryBlock block;
         processor->getStateInformation (block);
+        return block;
+    }
+
+    void restore (const juce::MemoryBlock& block)
+    {
         processor->setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    /** A saved state that carries the editor's size, so that every save and every
+        restore of it writes the state's size values. */
+    juce::MemoryBlock saveWithEditorSize()
+    {
+        processor->uiWidth = 900;
+        processor->uiHeight = 600;
+        return save();
     }
 
     /** Opens the editor, drags the knob and clicks the on/off button as a user
@@ -186,11 +200,16 @@ TEST_F (HostThreadsTest, AudioAutomationStateAndEditorAllAtOnce)
     juce::Random audioRandom (1), hostRandom (2);
     juce::AudioBuffer<float> buffer (2, blockSize);
 
+    const auto stored = saveWithEditorSize();
+
+    // Saves and restores on threads of their own, as a host autosaves from a worker
+    // thread while another loads a project.
     Worker audio ([&] { processOneBlock (buffer, audioRandom); });
     Worker automation ([&] { automateEveryParameter (hostRandom); askEveryText(); });
-    Worker state ([&] { saveAndRestore(); });
+    Worker saves ([&] { save(); });
+    Worker restores ([&] { restore (stored); });
 
-    keepTheEditorBusyUntilAllCaughtUp ([this] { useTheEditorOnce(); }, 20, { &audio, &automation, &state });
+    keepTheEditorBusyUntilAllCaughtUp ([this] { useTheEditorOnce(); }, 20, { &audio, &automation, &saves, &restores });
 }
 
 TEST_F (HostThreadsTest, TextsFromAnotherThreadWhileTheEditorComesAndGoes)
