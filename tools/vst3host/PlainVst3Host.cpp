@@ -300,6 +300,26 @@ void Instance::stop()
 
 bool Instance::processBlocks (int numBlocks, const Automation& automation)
 {
+    const auto ids = getParameterIds();
+
+    for (int block = 0; block < numBlocks; ++block, ++blocksProcessed)
+    {
+        if (processOneBlock (blockSize, ids, automation) != kResultOk)
+            return fail ("a block failed");
+
+        position += blockSize;
+    }
+
+    return true;
+}
+
+tresult Instance::processBlockStating (int numSamples)
+{
+    return processOneBlock (numSamples, {}, {});
+}
+
+tresult Instance::processOneBlock (int numSamples, const std::vector<ParamID>& ids, const Automation& automation)
+{
     float* inputs[numChannels];
     float* outputs[numChannels];
 
@@ -309,53 +329,43 @@ bool Instance::processBlocks (int numBlocks, const Automation& automation)
         outputs[channel] = samples.data() + (numChannels + channel) * blockSize;
     }
 
-    const auto ids = getParameterIds();
+    for (int i = 0; i < blockSize; ++i)
+        inputs[0][i] = inputs[1][i] = (float) ((i % 64) - 32) / 64.0f;
 
-    for (int block = 0; block < numBlocks; ++block, ++blocksProcessed)
-    {
-        for (int i = 0; i < blockSize; ++i)
-            inputs[0][i] = inputs[1][i] = (float) ((i % 64) - 32) / 64.0f;
+    Vst::AudioBusBuffers input {};
+    input.numChannels = numChannels;
+    input.channelBuffers32 = inputs;
+    Vst::AudioBusBuffers output {};
+    output.numChannels = numChannels;
+    output.channelBuffers32 = outputs;
 
-        Vst::AudioBusBuffers input {};
-        input.numChannels = numChannels;
-        input.channelBuffers32 = inputs;
-        Vst::AudioBusBuffers output {};
-        output.numChannels = numChannels;
-        output.channelBuffers32 = outputs;
+    Vst::ProcessContext context {};
+    context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid
+                  | Vst::ProcessContext::kTimeSigValid;
+    context.sampleRate = sampleRate;
+    context.projectTimeSamples = position;
+    context.tempo = tempo;
+    context.timeSigNumerator = beatsPerBar;
+    context.timeSigDenominator = beatsPerBar;
 
-        Vst::ProcessContext context {};
-        context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kTempoValid
-                      | Vst::ProcessContext::kTimeSigValid;
-        context.sampleRate = sampleRate;
-        context.projectTimeSamples = position;
-        context.tempo = tempo;
-        context.timeSigNumerator = beatsPerBar;
-        context.timeSigDenominator = beatsPerBar;
+    BlockChanges changes;
 
-        BlockChanges changes;
+    if (automation)
+        for (auto id : ids)
+            changes.add (id, automation (id, blocksProcessed));
 
-        if (automation)
-            for (auto id : ids)
-                changes.add (id, automation (id, blocksProcessed));
+    Vst::ProcessData data {};
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = numSamples;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &input;
+    data.outputs = &output;
+    data.inputParameterChanges = &changes;
+    data.processContext = &context;
 
-        Vst::ProcessData data {};
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = blockSize;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &input;
-        data.outputs = &output;
-        data.inputParameterChanges = &changes;
-        data.processContext = &context;
-
-        if (processor->process (data) != kResultOk)
-            return fail ("a block failed");
-
-        position += blockSize;
-    }
-
-    return true;
+    return processor->process (data);
 }
 
 bool Instance::restoreOwnState()

@@ -72,6 +72,10 @@ public:
         automation (if any) arriving with each block as the host's parameter
         changes at the block's start. Returns false when a block fails. */
     bool processBlocks (int numBlocks, const Automation& automation = {});
+    /** Processes one block that states the given number of samples, whatever
+        buffers the host holds (as a host that breaks the protocol does), and
+        returns what the plug-in answered. */
+    Steinberg::tresult processBlockStating (int numSamples);
     /** Stops processing and deactivates the component. */
     void stop();
 
@@ -101,6 +105,7 @@ public:
 private:
     class ComponentHandler;
 
+    Steinberg::tresult processOneBlock (int numSamples, const std::vector<ParamID>& ids, const Automation& automation);
     void releaseComponent();
     void disconnect();
     bool fail (std::string message);
