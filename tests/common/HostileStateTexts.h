@@ -20,6 +20,11 @@ using fulcra::HostStateBlock;
 using fulcra::XmlSafetyCheck;
 
 constexpr auto textBound = (size_t) HostStateBlock::maxTextBytes;
+
+/** No hostile block may take this many times as long to restore as the largest valid state. */
+constexpr double maxRestoreTimeRatio = 2.0;
+/** Each restore counts as the fastest of this many: a busy machine only ever makes a restore slower. */
+constexpr int restoreTimingRounds = 7;
 // The reader's bound on sequencer steps (fulcra::PluginState::maxSequencerSteps).
 constexpr int sequencerSteps = 65536;
 

@@ -31,6 +31,13 @@ int Deadline::millisecondsLeft() const
     return end > now ? (int) (end - now) : 0;
 }
 
+double threadCpuMilliseconds (clockid_t threadClock)
+{
+    timespec now {};
+    clock_gettime (threadClock, &now);
+    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+}
+
 void CompletionFlag::raise()
 {
     {

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <condition_variable>
+#include <ctime>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -33,6 +34,11 @@ public:
 private:
     const juce::uint32 end;
 };
+
+/** CPU time a thread has used, in milliseconds; by default the calling thread's.
+    What other work on the machine takes does not count, so two pieces of work
+    measured one after the other compare fairly on a busy machine. */
+double threadCpuMilliseconds (clockid_t threadClock = CLOCK_THREAD_CPUTIME_ID);
 
 /** A flag that one thread raises once and others wait for, with a time limit. */
 class CompletionFlag

@@ -32,20 +32,13 @@ namespace
         return result;
     }
 
-    double threadCpuMilliseconds()
-    {
-        timespec now {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-        return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
-    }
-
     /** The thread CPU time of one restore on the host's message thread: the host's
         own reading of its project, the framework's wrapper and the plug-in's restore. */
     double restoreMilliseconds (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& project)
     {
-        const auto start = threadCpuMilliseconds();
+        const auto start = testing_helpers::threadCpuMilliseconds();
         plugin.setStateInformation (project.getData(), (int) project.getSize());
-        const auto elapsed = threadCpuMilliseconds() - start;
+        const auto elapsed = testing_helpers::threadCpuMilliseconds() - start;
         pumpMessages();
         return elapsed;
     }
@@ -59,9 +52,6 @@ TEST (StateInHost, NoHostileStateTakesTwiceAsLongToRestoreAsTheLargestValidOne)
     GTEST_SKIP() << "the sanitizers change the cost of memory access unevenly; the ratio holds for the optimised build";
    #endif
 
-    constexpr double maxRatio = 2.0;
-    // The fastest of a few rounds: a busy machine only ever makes a restore slower.
-    constexpr int rounds = 7;
 
     auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
@@ -76,7 +66,7 @@ TEST (StateInHost, NoHostileStateTakesTwiceAsLongToRestoreAsTheLargestValidOne)
         auto fastestValid = std::numeric_limits<double>::max(), fastestHostile = fastestValid;
 
         // Alternating, so that a change in the machine's load meets both alike.
-        for (int round = 0; round < rounds; ++round)
+        for (int round = 0; round < restoreTimingRounds; ++round)
         {
             fastestValid = std::min (fastestValid, restoreMilliseconds (*plugin, valid));
             fastestHostile = std::min (fastestHostile, restoreMilliseconds (*plugin, project));
@@ -86,7 +76,7 @@ TEST (StateInHost, NoHostileStateTakesTwiceAsLongToRestoreAsTheLargestValidOne)
         std::cout << std::fixed << std::setprecision (1) << std::setw (64) << std::left << hostile.name << std::right
                   << std::setw (8) << fastestHostile << " ms, largest valid " << std::setw (6) << fastestValid
                   << " ms, ratio " << std::setprecision (2) << ratio << std::endl;
-        EXPECT_LT (ratio, maxRatio) << hostile.name;
+        EXPECT_LT (ratio, maxRestoreTimeRatio) << hostile.name;
     }
 
     // The plug-in still restores a valid state afterwards.

@@ -166,6 +166,17 @@ namespace
     class DamagedTrailerTest : public ::testing::TestWithParam<DamagedSize> {};
 
     std::string nameOf (const ::testing::TestParamInfo<DamagedSize>& info) { return info.param.name; }
+
+    /** A restore, damaged or not, leaves the plug-in processing: stopped, it passes the audio. */
+    void expectStillProcesses (juce::AudioPluginInstance& plugin)
+    {
+        TestPlayHead stopped;
+        stopped.setPlaying (120.0, 4, 4, 0);
+        stopped.setStopped();
+        plugin.setPlayHead (&stopped);
+        EXPECT_TRUE (passesNoiseThroughDelayedByItsLatency (plugin, 512, 4, 11)) << "the plug-in no longer processes";
+        plugin.setPlayHead (nullptr);
+    }
 }
 
 // A project whose bytes at the end of the plug-in's state were damaged loads
@@ -206,12 +217,7 @@ TEST_P (DamagedTrailerTest, RestoresWithoutCrashingAndKeepsProcessing)
 
         EXPECT_TRUE (haveSettings (*plugin, GetParam().stateApplied ? savedSettings : before));
 
-        TestPlayHead stopped;
-        stopped.setPlaying (120.0, 4, 4, 0);
-        stopped.setStopped();
-        plugin->setPlayHead (&stopped);
-        EXPECT_TRUE (passesNoiseThroughDelayedByItsLatency (*plugin, 512, 4, 11)) << "the plug-in no longer processes";
-        plugin->setPlayHead (nullptr);
+        expectStillProcesses (*plugin);
     }
 }
 
@@ -291,11 +297,9 @@ namespace
         return out.getMemoryBlock();
     }
 
-    double threadCpuSeconds (clockid_t clock)
+    double threadCpuSeconds (clockid_t threadClock = CLOCK_THREAD_CPUTIME_ID)
     {
-        timespec now {};
-        clock_gettime (clock, &now);
-        return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+        return testing_helpers::threadCpuMilliseconds (threadClock) / 1000.0;
     }
 
     /** Measures the CPU time a call takes on the calling thread, and ends the
@@ -331,12 +335,12 @@ namespace
                 description = what;
             }
 
-            const auto start = threadCpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+            const auto start = threadCpuSeconds();
             startedAt = start;
             running = true;
             call();
             running = false;
-            return threadCpuSeconds (CLOCK_THREAD_CPUTIME_ID) - start;
+            return threadCpuSeconds() - start;
         }
 
     private:
@@ -447,12 +451,7 @@ TEST_P (PrivateDataTest, RestoresTheBypassOnlyFromSoundDataAndThePluginsStateAlw
     EXPECT_TRUE (haveSettings (*plugin, savedSettings));
     EXPECT_EQ (isBypassedByHost (*plugin), ! GetParam().bypassRestored);
 
-    TestPlayHead stopped;
-    stopped.setPlaying (120.0, 4, 4, 0);
-    stopped.setStopped();
-    plugin->setPlayHead (&stopped);
-    EXPECT_TRUE (passesNoiseThroughDelayedByItsLatency (*plugin, 512, 4, 11)) << "the plug-in no longer processes";
-    plugin->setPlayHead (nullptr);
+    expectStillProcesses (*plugin);
 }
 
 INSTANTIATE_TEST_SUITE_P (StateInHost, PrivateDataTest, ::testing::ValuesIn (privateDataCases), privateDataCaseName);

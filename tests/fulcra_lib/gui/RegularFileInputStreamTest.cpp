@@ -87,7 +87,7 @@ TEST_P (NotARegularFileTest, CountsAsMissingWithoutWaiting)
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryKind, NotARegularFileTest, ::testing::ValuesIn (special_files::allKinds),
-                          [] (const auto& info) { return std::string (special_files::nameOf (info.param)); });
+                          [] (const auto& test) { return std::string (special_files::nameOf (test.param)); });
 
 // The check and the open are one: a path that turns into a FIFO between them
 // must not leave the reader waiting for a writer.

@@ -105,7 +105,7 @@ TEST_P (NotARegularSkinFileTest, LoadsAsAnEmptyImageWithoutWaiting)
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryKind, NotARegularSkinFileTest, ::testing::ValuesIn (special_files::allKinds),
-                          [] (const auto& info) { return std::string (special_files::nameOf (info.param)); });
+                          [] (const auto& test) { return std::string (special_files::nameOf (test.param)); });
 
 TEST_F (SkinImageLoaderTest, ReadsThePngSizeWhateverItsShapeUpTo31BitSides)
 {
@@ -131,7 +131,9 @@ TEST_F (SkinImageLoaderTest, ReadsThePngSizeWhateverItsShapeUpTo31BitSides)
         EXPECT_EQ (size.has_value(), c.readable) << c.width << " x " << c.height;
 
         if (c.readable && size.has_value())
+        {
             EXPECT_EQ (*size, (DeclaredSize { c.width, c.height }));
+        }
     }
 }
 
@@ -180,9 +182,9 @@ TEST_F (SkinImageLoaderTest, ReadsTheJpegSizeFromItsOneFrameHeaderBeforeTheFirst
     // Bytes put between the start of image and the first segment.
     const auto withBytesBeforeTheFirstMarker = [&] (std::initializer_list<juce::uint8> bytes)
     {
-        auto file = joinHeaders (segments, rest);
-        file.insert (juce::MemoryBlock (std::data (bytes), bytes.size()).getData(), bytes.size(), 2);
-        return file;
+        auto jpeg = joinHeaders (segments, rest);
+        jpeg.insert (juce::MemoryBlock (std::data (bytes), bytes.size()).getData(), bytes.size(), 2);
+        return jpeg;
     };
 
     const auto shortFrame = [] { auto content = frameHeader (64, 48); content.setSize (4); return content; };
@@ -190,7 +192,7 @@ TEST_F (SkinImageLoaderTest, ReadsTheJpegSizeFromItsOneFrameHeaderBeforeTheFirst
     struct Case
     {
         const char* name;
-        juce::MemoryBlock file;
+        juce::MemoryBlock jpeg;
         std::optional<DeclaredSize> expected;
     };
 
@@ -217,11 +219,13 @@ TEST_F (SkinImageLoaderTest, ReadsTheJpegSizeFromItsOneFrameHeaderBeforeTheFirst
 
     for (const auto& c : cases)
     {
-        const auto size = declaredSize (c.file);
+        const auto size = declaredSize (c.jpeg);
         EXPECT_EQ (size.has_value(), c.expected.has_value()) << c.name << ": " << describe (size);
 
         if (size.has_value() && c.expected.has_value())
+        {
             EXPECT_EQ (*size, *c.expected) << c.name << ": " << describe (size);
+        }
     }
 }
 

@@ -55,9 +55,6 @@ TEST (HostileRestoreTime, NoHostileBlockTakesTwiceAsLongAsTheLargestValidState)
     GTEST_SKIP() << "the sanitizers change the cost of memory access unevenly; the ratio holds for the optimised build";
    #endif
 
-    constexpr double maxRatio = 2.0;
-    // The fastest of a few rounds: a busy machine only ever makes a restore slower.
-    constexpr int rounds = 7;
     const auto valid = blockOf (largestValidStateText());
 
     for (const auto& hostile : hostileTexts (checkAccepts))
@@ -69,7 +66,7 @@ TEST (HostileRestoreTime, NoHostileBlockTakesTwiceAsLongAsTheLargestValidState)
         auto fastestValid = std::numeric_limits<double>::max(), fastestHostile = fastestValid;
 
         // Alternating, so that a change in the machine's load meets both alike.
-        for (int round = 0; round < rounds; ++round)
+        for (int round = 0; round < restoreTimingRounds; ++round)
         {
             fastestValid = std::min (fastestValid, restoreMilliseconds (valid));
             fastestHostile = std::min (fastestHostile, restoreMilliseconds (block));
@@ -79,6 +76,6 @@ TEST (HostileRestoreTime, NoHostileBlockTakesTwiceAsLongAsTheLargestValidState)
         std::cout << std::fixed << std::setprecision (1) << std::setw (64) << std::left << hostile.name << std::right
                   << std::setw (8) << fastestHostile << " ms, largest valid " << std::setw (6) << fastestValid
                   << " ms, ratio " << std::setprecision (2) << ratio << std::endl;
-        EXPECT_LT (ratio, maxRatio) << hostile.name;
+        EXPECT_LT (ratio, maxRestoreTimeRatio) << hostile.name;
     }
 }

@@ -43,15 +43,7 @@ public:
     bool suspendedAtPresetLoaded = false;
 };
 
-/** CPU time of the calling thread, in milliseconds: what other work on the machine
-    takes does not count, so the times of two pieces of work measured one after the
-    other compare fairly on a busy machine. */
-inline double threadCpuMilliseconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
-}
+using testing_helpers::threadCpuMilliseconds;
 
 /** The least thread CPU time the work took in a few runs: a busy machine only ever makes work slower. */
 template <typename Work>
