@@ -171,7 +171,7 @@ namespace
 
         // Glibc's own wrapper lacks C linkage for C++ in Debian 12.
         const auto exitWatch = (int) syscall (SYS_pidfd_open, pid, 0);
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeLimitMs;
+        const testing_helpers::Deadline deadline (timeLimitMs);
         std::string text;
         auto outputOpen = true;
         auto exited = false;
@@ -180,14 +180,12 @@ namespace
         // Its output ends when the command and every process it started are done.
         while ((outputOpen || ! exited) && exitWatch >= 0)
         {
-            const auto now = juce::Time::getMillisecondCounter();
-
-            if (now >= deadline)
+            if (deadline.hasPassed())
                 break;
 
             pollfd watched[] { { outputOpen ? output.ends[0] : -1, POLLIN, 0 }, { exited ? -1 : exitWatch, POLLIN, 0 } };
 
-            if (poll (watched, 2, (int) (deadline - now)) < 0 && errno != EINTR)
+            if (poll (watched, 2, deadline.millisecondsLeft()) < 0 && errno != EINTR)
                 break;
 
             if (watched[0].revents != 0)
