@@ -108,11 +108,6 @@ void runMessageLoopFor (int milliseconds)
 
 namespace
 {
-    /** Enough rounds for any chain of updates that posts further updates, and
-        for a periodic timer's message to fall between rounds rather than on
-        every one of them. */
-    constexpr int maximumDrainRounds = 10;
-
     bool runUntilDueTimersHaveFired (int timersDueWithinMs, const Deadline& deadline)
     {
         struct Barrier : juce::Timer
@@ -164,7 +159,7 @@ bool drainMessageQueue (int timersDueWithinMs, int timeoutMs)
     if (timersDueWithinMs > 0 && ! runUntilDueTimersHaveFired (timersDueWithinMs, deadline))
         return false;
 
-    for (int round = 0; round < maximumDrainRounds; ++round)
+    while (! deadline.hasPassed())
     {
         if (! deliverMarker (deadline))
             return false;
@@ -173,7 +168,6 @@ bool drainMessageQueue (int timersDueWithinMs, int timeoutMs)
             return true;
     }
 
-    // Still busy after every round: the queue was not drained.
     return false;
 }
 

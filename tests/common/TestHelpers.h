@@ -127,12 +127,13 @@ void runMessageLoopFor (int milliseconds);
     within that time from now has been called (the framework calls due timers
     in the order they fall due). Then, in rounds, it posts a marker and runs
     the loop until the marker arrives, which delivers everything posted before
-    it; rounds repeat while a source of the loop (messages posted since, window
-    events) still has something waiting, up to a bound, as running timers never
-    leave the loop idle for long.
+    it; rounds repeat until a round ends with no source of the loop (messages
+    posted since, window events) having anything waiting. Running timers post
+    now and then, so the loop is found idle between two of their messages; a
+    loop that stays busy for the whole timeout was never drained.
 
-    Called on the message thread. Returns false when the loop did not get there
-    before the timeout, or when something was still waiting after the last round. */
+    Called on the message thread. Returns false when the loop was not found idle
+    before the timeout. */
 bool drainMessageQueue (int timersDueWithinMs = 0, int timeoutMs = generousTimeoutMs);
 
 /** True when windows can be opened; then X errors are silenced as well, for the

@@ -15,6 +15,7 @@ namespace
     constexpr int chainLength = 5;
     constexpr int timerIntervalMs = 150;
     constexpr int horizonMs = 200;
+    constexpr int tickerIntervalMs = 5;
 }
 
 TEST (DrainMessageQueue, DeliversWhatThePostedMessagesPostInTurn)
@@ -34,6 +35,21 @@ TEST (DrainMessageQueue, DeliversWhatThePostedMessagesPostInTurn)
     EXPECT_EQ (delivered, chainLength);
 }
 
+TEST (DrainMessageQueue, FindsTheLoopIdleBetweenTheMessagesOfARunningTimer)
+{
+    // Editors run timers for as long as they are open; a drain still ends.
+    struct Ticker : juce::Timer
+    {
+        void timerCallback() override { ++ticks; }
+        int ticks = 0;
+    };
+
+    Ticker ticker;
+    ticker.startTimer (tickerIntervalMs);
+    ASSERT_TRUE (testing_helpers::runMessageLoopUntil ([&] { return ticker.ticks > 0; }));
+    EXPECT_TRUE (drainMessageQueue());
+}
+
 #if JUCE_LINUX
 TEST (DrainMessageQueue, ReportsFailureWhileTheLoopStillHasSomethingWaiting)
 {
@@ -44,7 +60,8 @@ TEST (DrainMessageQueue, ReportsFailureWhileTheLoopStillHasSomethingWaiting)
     ASSERT_EQ (write (pipeEnds[1], "x", 1), 1);
     juce::LinuxEventLoop::registerFdCallback (pipeEnds[0], [] (int) {});
 
-    EXPECT_FALSE (drainMessageQueue()) << "a loop with input always waiting was reported as drained";
+    constexpr int shortTimeoutMs = 2000;
+    EXPECT_FALSE (drainMessageQueue (0, shortTimeoutMs)) << "a loop with input always waiting was reported as drained";
 
     juce::LinuxEventLoop::unregisterFdCallback (pipeEnds[0]);
     close (pipeEnds[0]);
