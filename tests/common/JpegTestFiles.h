@@ -4,6 +4,24 @@
 
 #include <vector>
 
+namespace test_images
+{
+
+/** A picture of opaque coloured noise, the same for the same size. */
+inline juce::Image makeNoiseImage (juce::Image::PixelFormat format, int width, int height)
+{
+    juce::Image image (format, width, height, false, juce::SoftwareImageType());
+    juce::Random random (42);
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+
+    return image;
+}
+
+} // namespace test_images
+
 /** JPEG files for tests of image loading: encoded by the framework, then cut,
     damaged or rebuilt segment by segment. */
 namespace jpeg_test_files
@@ -13,15 +31,8 @@ namespace jpeg_test_files
     cut in the middle. */
 inline juce::MemoryBlock makeNoiseJpeg (int width = 64, int height = 48)
 {
-    juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
-    juce::Random random (42);
-
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
-
     juce::MemoryOutputStream out;
-    juce::JPEGImageFormat().writeImageToStream (image, out);
+    juce::JPEGImageFormat().writeImageToStream (test_images::makeNoiseImage (juce::Image::RGB, width, height), out);
     return out.getMemoryBlock();
 }
 

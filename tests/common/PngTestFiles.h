@@ -85,15 +85,8 @@ inline juce::MemoryBlock makeBlackPng (juce::uint32 width, juce::uint32 height)
     stream is long enough to damage in the middle. */
 inline juce::MemoryBlock makeNoisePng (int width = 64, int height = 48)
 {
-    juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
-    juce::Random random (42);
-
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
-
     juce::MemoryOutputStream out;
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    juce::PNGImageFormat().writeImageToStream (test_images::makeNoiseImage (juce::Image::ARGB, width, height), out);
     return out.getMemoryBlock();
 }
 

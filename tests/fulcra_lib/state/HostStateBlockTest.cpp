@@ -1,3 +1,4 @@
+#include "HostileStateTexts.h"
 #include "StateTestSupport.h"
 
 #include <PluginProcessor.h>
@@ -231,16 +232,7 @@ namespace
 
     juce::MemoryBlock blockWithBytesAfter (const juce::String& text, const char* bytes)
     {
-        juce::MemoryOutputStream out;
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        out.write (bytes, std::strlen (bytes));
-
-        juce::MemoryOutputStream block;
-        block.writeInt ((int) fulcra::HostStateBlock::magic);
-        block.writeInt ((int) out.getDataSize());
-        block.write (out.getData(), out.getDataSize());
-        block.writeByte (0);
-        return block.getMemoryBlock();
+        return hostile_states::blockOf (text.toStdString() + bytes);
     }
 }
 
@@ -333,13 +325,7 @@ TEST (HostStateBlock, TheBoundAppliesToTheTextAfterInvalidBytesAreReplaced)
 
     const auto blockWithPreset = [&] (int validBytes, int invalidBytes)
     {
-        const auto text = head + std::string ((size_t) validBytes, 'p') + std::string ((size_t) invalidBytes, '\xff') + tail;
-        juce::MemoryOutputStream block;
-        block.writeInt ((int) fulcra::HostStateBlock::magic);
-        block.writeInt ((int) text.size());
-        block.write (text.data(), text.size());
-        block.writeByte (0);
-        return block.getMemoryBlock();
+        return hostile_states::blockOf (head + std::string ((size_t) validBytes, 'p') + std::string ((size_t) invalidBytes, '\xff') + tail);
     };
 
     const auto room = bound - (int) (head.size() + tail.size());

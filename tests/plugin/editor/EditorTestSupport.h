@@ -71,6 +71,21 @@ protected:
     juce::File sizeFile() const { return productFolder().getChildFile (fulcra::TavoAudioProcessorEditor::sizeFileName); }
     juce::File skinFolder() const { return product_files::getSkinFolder (supportFolder, product_files::productFolderName); }
 
+    /** Every image of the skin, in the order the panel reads them. */
+    juce::Array<juce::File> skinImageFiles() const
+    {
+        juce::Array<juce::File> files { product_files::getBackgroundImage (skinFolder()),
+                                        product_files::getBigKnobStrip (skinFolder()),
+                                        product_files::getBigButtonStrip (skinFolder()) };
+
+        for (int i = 0; i < panel_layout::barButtonCount; ++i)
+            for (auto* name : { product_files::barButtonOffImageName, product_files::barButtonHoverImageName,
+                                product_files::barButtonOnImageName })
+                files.add (product_files::getBarButtonFolder (skinFolder(), i).getChildFile (name));
+
+        return files;
+    }
+
     void writeBarButtonImages (int index, int width, int height)
     {
         const auto folder = product_files::getBarButtonFolder (skinFolder(), index);

@@ -43,25 +43,10 @@ namespace
     class SkinBudgetTest : public EditorFixture
     {
     protected:
-        /** The skin's files in the order the panel reads them. */
-        juce::Array<juce::File> skinFiles() const
-        {
-            juce::Array<juce::File> files { product_files::getBackgroundImage (skinFolder()),
-                                            product_files::getBigKnobStrip (skinFolder()),
-                                            product_files::getBigButtonStrip (skinFolder()) };
-
-            for (int i = 0; i < panel_layout::barButtonCount; ++i)
-                for (auto* name : { product_files::barButtonOffImageName, product_files::barButtonHoverImageName,
-                                    product_files::barButtonOnImageName })
-                    files.add (product_files::getBarButtonFolder (skinFolder(), i).getChildFile (name));
-
-            return files;
-        }
-
         /** Black images of the sizes, a few kilobytes each on disk whatever their size. */
         void writeSkin (const SkinSizes& sizes)
         {
-            const auto files = skinFiles();
+            const auto files = skinImageFiles();
             ASSERT_EQ (files.size(), skinImageCount);
 
             for (int i = 0; i < skinImageCount; ++i)

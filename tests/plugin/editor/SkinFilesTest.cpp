@@ -5,10 +5,6 @@ using namespace editor_test_support;
 
 namespace
 {
-    const char* const barButtonStates[] { product_files::barButtonOffImageName,
-                                          product_files::barButtonHoverImageName,
-                                          product_files::barButtonOnImageName };
-
     /** Number of pixels inside the area that are not of the colour, and outside it not black. */
     int countPixelsOtherThan (const juce::Image& image, juce::Rectangle<int> area, juce::Colour insideColour)
     {
@@ -23,22 +19,7 @@ namespace
         return count;
     }
 
-    class SkinFilesTest : public EditorFixture
-    {
-    protected:
-        juce::Array<juce::File> everySkinImage() const
-        {
-            juce::Array<juce::File> files { product_files::getBackgroundImage (skinFolder()),
-                                            product_files::getBigKnobStrip (skinFolder()),
-                                            product_files::getBigButtonStrip (skinFolder()) };
-
-            for (int i = 0; i < barButtonCount; ++i)
-                for (auto* state : barButtonStates)
-                    files.add (product_files::getBarButtonFolder (skinFolder(), i).getChildFile (state));
-
-            return files;
-        }
-    };
+    class SkinFilesTest : public EditorFixture {};
 
     class DamagedSkinTest : public SkinFilesTest,
                             public ::testing::WithParamInterface<png_test_files::BadFile> {};
@@ -49,7 +30,7 @@ TEST_P (DamagedSkinTest, ThePanelBuildsAndPaintsWithoutTheImages)
 {
     const auto content = GetParam().make();
 
-    for (const auto& file : everySkinImage())
+    for (const auto& file : skinImageFiles())
         png_test_files::writeFile (file, content);
 
     openEditor();
